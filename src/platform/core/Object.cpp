@@ -1,0 +1,16 @@
+#include "platform/core/Object.h"
+
+#include <algorithm>
+
+namespace tovel {
+
+Object::Object(World& world, Id id, std::string name)
+    : _world(&world), _id(id), _name(std::move(name)) {}
+
+Object::~Object() = default;
+
+void Object::SetLayer(int layer) { _layer = std::clamp(layer, 0, 31); }
+void Object::SetActive(bool active) { _world->SetActive(*this, active); }
+void Object::MarkPersistent() { _world->MarkPersistent(*this); }
+
+}  // namespace tovel

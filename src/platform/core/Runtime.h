@@ -1,0 +1,84 @@
+#pragma once
+// The engine's single runtime object: the world, the clocks, input, the log, the main-thread
+// queue, and the frame that runs them. One runtime exists at a time; Runtime::Current() is it.
+//
+// One frame (RunFrame):
+//  1. input is sampled; a focus change sends application pause (losing focus: pause(true))
+//  2. the main-thread queue is delivered
+//  3. creation hooks of the objects a scene activation created, then their enable hooks
+//  4. Start of every live component not started yet
+//  5. physics steps: while P + 0.02 <= T and fewer than 8 ran this frame: P += 0.02,
+//     FixedUpdate (time P, delta 0.02), the physics stage (bodies, triggers), routines waiting
+//     for the physics step; then whatever the cap left over is dropped
+//  6. UI pointer dispatch            7. Update                8. routines waiting for the next
+//     frame or a delay resume        9. animators (frame delta)    10. LateUpdate
+//  11. rendering                     12. routines waiting for the end of the frame, captures
+//  13. a pending scene activation, then deferred memory release
+//  14. T advances by the given delta, clamped to [0, 1/3 s]
+// The stages that later systems fill are plain callbacks in FrameStages; empty ones are skipped.
+
+#include <cstdint>
+#include <functional>
+
+#include "platform/core/GameClock.h"
+#include "platform/core/Log.h"
+#include "platform/core/MainThreadQueue.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+
+namespace tovel {
+
+class Registry;
+
+struct FrameStages {
+  std::function<void()> physicsStep;      // after FixedUpdate: commanded poses, trigger callbacks
+  std::function<void()> uiDispatch;       // presses and drags of UI controls
+  std::function<void(float)> animators;   // advance by the frame delta, fire events
+  std::function<void()> render;
+  std::function<void()> endOfFrame;       // screen captures are written here
+  std::function<void()> sceneActivation;  // a pending scene activation
+};
+
+class Runtime {
+ public:
+  explicit Runtime(const Registry* registry);
+  ~Runtime();  // destroys every object with its hooks, then frees everything
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  static Runtime* Current();
+
+  World& GetWorld() { return _world; }
+  Input& GetInput() { return _input; }
+  Log& GetLog() { return _log; }
+  MainThreadQueue& GetQueue() { return _queue; }
+  const GameClock& Clock() const { return _clock; }
+  FrameStages& Stages() { return _stages; }
+  const Registry* GetRegistry() const { return _registry; }
+
+  // Runs steps 1 to 13 of one frame, then advances game time by `nextDeltaSeconds`.
+  void RunFrame(double nextDeltaSeconds);
+
+ private:
+  void PhysicsSteps();
+
+  const Registry* _registry;
+  Log _log;
+  MainThreadQueue _queue;
+  GameClock _clock;
+  Input _input;
+  FrameStages _stages;
+  World _world;
+  Runtime* _previous;
+};
+
+// Game time as the game reads it (from the current runtime).
+struct Time {
+  static float time();
+  static float deltaTime();
+  static float fixedDeltaTime() { return 0.02f; }
+  static float unscaledTime();
+  static std::uint64_t frameCount();
+};
+
+}  // namespace tovel
