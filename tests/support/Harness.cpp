@@ -4,11 +4,18 @@
 
 namespace tovel::testing {
 
-RuntimeTest::RuntimeTest() : _runtime(std::make_unique<Runtime>(&_registry)) {
+RuntimeTest::RuntimeTest() { RestartRuntime(); }
+
+void RuntimeTest::RestartRuntime() {
+  _runtime.reset();
+  _lines.clear();
+  _runtime = std::make_unique<Runtime>(&_registry);
   _runtime->GetLog().AddSink([this](std::string_view line) { _lines.emplace_back(line); });
 }
 
 RuntimeTest::~RuntimeTest() = default;
+
+void RuntimeTest::TearDown() { _runtime.reset(); }
 
 void RuntimeTest::Step(int frames, double delta) {
   for (int i = 0; i < frames; ++i) _runtime->RunFrame(delta);

@@ -20,6 +20,11 @@ class RuntimeTest : public ::testing::Test {
  protected:
   RuntimeTest();
   ~RuntimeTest() override;
+  // The runtime shuts down (running destroy hooks) here, while the derived fixture's members
+  // that those hooks may touch still exist.
+  void TearDown() override;
+  // A fresh runtime in the same test, for tables of cases that each need a new world.
+  void RestartRuntime();
 
   Runtime& runtime() { return *_runtime; }
   World& world() { return _runtime->GetWorld(); }

@@ -61,7 +61,8 @@ class RoutineScheduler {
   bool IsRunning(RoutineId id) const;
   std::size_t RunningCount() const;
 
-  // The clock as the frame sees it: the frame's index and game time in nanoseconds.
+  // The clock as the frame sees it: a frame number that grows by one each frame (0 before the
+  // first) and game time in nanoseconds.
   void SetClock(std::uint64_t frame, std::int64_t nowNs) {
     _frame = frame;
     _nowNs = nowNs;

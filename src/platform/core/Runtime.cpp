@@ -36,7 +36,9 @@ void Runtime::PhysicsSteps() {
 }
 
 void Runtime::RunFrame(double nextDeltaSeconds) {
-  _world.Routines().SetClock(_clock.FrameCount(), _clock.FrameTimeNs());
+  // Counted from 1, so that a routine started before the first frame counts as started
+  // before frame 0 and resumes in it.
+  _world.Routines().SetClock(_clock.FrameCount() + 1, _clock.FrameTimeNs());
 
   _input.BeginFrame();  // 1
   if (std::optional<bool> focus = _input.FocusChangedThisFrame()) {

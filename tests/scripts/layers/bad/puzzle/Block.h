@@ -1,0 +1,2 @@
+#include "level/GameController.h"
+#include "menus/SaveData.h"

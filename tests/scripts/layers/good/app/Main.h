@@ -1,0 +1,2 @@
+#include "hud/GameMenuController.h"
+#include "puzzle/EndTrigger.h"

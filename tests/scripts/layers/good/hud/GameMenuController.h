@@ -1,0 +1,1 @@
+#include "level/GameController.h"

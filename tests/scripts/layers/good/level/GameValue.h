@@ -1,0 +1,2 @@
+#include "services/Ids.h"
+#include "platform/core/Thing.h"

@@ -1,0 +1,2 @@
+#include "level/GameValue.h"
+#include "hud/GameMenuController.h"
