@@ -133,4 +133,19 @@ T& Object::AddComponent(A&&... args) {
   return ref;
 }
 
+template <class T>
+T* Component::GetComponent() const {
+  return _object->GetComponent<T>();
+}
+
+template <class T>
+T* Component::GetComponentInParent() const {
+  return _object->GetComponentInParent<T>();
+}
+
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren() const {
+  return _object->GetComponentsInChildren<T>();
+}
+
 }  // namespace tovel

@@ -185,7 +185,10 @@ std::string ReadEnum(const nlohmann::json& value, std::type_index type, int& out
   }
   if (value.is_number_integer()) {
     auto wide = value.get<std::int64_t>();
-    if (wide >= INT32_MIN && wide <= INT32_MAX && info->IsValid(static_cast<int>(wide))) {
+    // Read as signed, a value above INT64_MAX would wrap round to a negative one.
+    bool fits = value.is_number_unsigned() ? value.get<std::uint64_t>() <= std::uint64_t(INT32_MAX)
+                                           : wide >= INT32_MIN && wide <= INT32_MAX;
+    if (fits && info->IsValid(static_cast<int>(wide))) {
       out = static_cast<int>(wide);
       return {};
     }

@@ -251,6 +251,13 @@ TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, M C::*member) {
   FieldInfo field;
   field.name = std::move(name);
   field.type = FieldTraits<M>::Type();
+  // Reading an enumeration needs its names, so it must be known before any field uses it.
+  for (const FieldType* t = &field.type; t; t = t->element.get()) {
+    if (t->kind == FieldKind::Enum && !_registry.FindEnum(t->cppType)) {
+      Registry::Fail("the enumeration of field " + field.name + " on " + _info.name +
+                     " must be registered before it");
+    }
+  }
   field.read = [member](Component& c, const nlohmann::json& value, ReadContext& ctx) {
     return FieldTraits<M>::Read(value, Self<C>(c).*member, ctx);
   };

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "platform/core/GameClock.h"
 #include "platform/core/Log.h"
@@ -28,7 +29,20 @@
 
 namespace tovel {
 
+class Assets;
+class PreferenceStore;
 class Registry;
+class SceneManager;
+class Settings;
+
+// What the program sets up around the runtime; each may be null where a run has none.
+struct RuntimeServices {
+  SceneManager* scenes = nullptr;
+  PreferenceStore* preferences = nullptr;
+  Assets* assets = nullptr;
+  Settings* settings = nullptr;
+  std::string dataDir;  // the persistent data folder; empty when none
+};
 
 struct FrameStages {
   std::function<void()> physicsStep;      // after FixedUpdate: commanded poses, trigger callbacks
@@ -54,6 +68,7 @@ class Runtime {
   MainThreadQueue& GetQueue() { return _queue; }
   const GameClock& Clock() const { return _clock; }
   FrameStages& Stages() { return _stages; }
+  RuntimeServices& Services() { return _services; }
   const Registry* GetRegistry() const { return _registry; }
 
   // Runs steps 1 to 13 of one frame, then advances game time by `nextDeltaSeconds`.
@@ -68,6 +83,7 @@ class Runtime {
   GameClock _clock;
   Input _input;
   FrameStages _stages;
+  RuntimeServices _services;
   World _world;
   Runtime* _previous;
 };

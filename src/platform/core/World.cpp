@@ -52,12 +52,13 @@ Id IdOf(const Object* object) { return object->GetId(); }
 Id IdOf(const Component* component) { return component->GetId(); }
 }  // namespace handle_detail
 
-World::World(const Registry* registry) : _registry(registry), _previousCurrent(currentWorld) {
-  currentWorld = this;
+World::World(const Registry* registry, bool makeCurrent)
+    : _registry(registry), _current(makeCurrent), _previousCurrent(currentWorld) {
+  if (_current) currentWorld = this;
 }
 
 World::~World() {
-  if (currentWorld == this) currentWorld = _previousCurrent;
+  if (_current && currentWorld == this) currentWorld = _previousCurrent;
 }
 
 World* World::Current() { return currentWorld; }
@@ -90,6 +91,11 @@ Component& World::AttachComponent(Object& object, std::unique_ptr<Component> own
   component._id = NewId();
   component._object = &object;
   object._components.push_back(std::move(owned));
+  if (object._destroyed) {
+    // Goes with its object's memory; never registered, so handles to it read none.
+    component._destroyed = true;
+    return component;
+  }
   _components.emplace(component._id, &component);
   InvalidateOrder();
   if (!object._pendingCreation && !object._destroyed && object._activeInHierarchy) {
@@ -122,7 +128,9 @@ Object* World::Instantiate(const Object& original, Object* parent) {
   std::vector<Object*> created;
   std::size_t pendingBefore = _pending.size();
   BeginSceneBatch();
-  Object* copy = CopySubtree(original, parent, remap, created);
+  // Built as a root and placed under `parent` at the end: placed under its own template, the
+  // copy must not be walked as part of what it copies.
+  Object* copy = CopySubtree(original, nullptr, remap, created);
   EndSceneBatch();
   if (!copy) {
     // Nothing of the partial copy has come alive: it goes without hooks.
@@ -143,6 +151,14 @@ Object* World::Instantiate(const Object& original, Object* parent) {
                             lookup);
     }
   }
+  if (parent && !parent->_destroyed) {
+    RemoveRoot(*copy);
+    parent->_transform._children.push_back(&copy->_transform);
+    copy->_transform._parent = &parent->_transform;
+    std::vector<Object*> changed;  // nothing of the copy is alive yet, so no hooks to run
+    UpdateActiveInHierarchy(*copy, parent->_activeInHierarchy, changed);
+    InvalidateOrder();
+  }
   if (_batchDepth == 0) {
     // Outside a scene batch the copy comes alive at once.
     std::vector<Object*> fresh(_pending.begin() + static_cast<std::ptrdiff_t>(pendingBefore),
@@ -154,12 +170,22 @@ Object* World::Instantiate(const Object& original, Object* parent) {
   return copy;
 }
 
+void World::DiscardUnborn(Object& root) {
+  std::vector<Object*> nodes;
+  CollectPreOrder(root, nodes);
+  std::erase_if(_pending, [&nodes](Object* o) {
+    return std::find(nodes.begin(), nodes.end(), o) != nodes.end();
+  });
+  Discard(root);
+}
+
 void World::Discard(Object& root) {
   DetachFromParent(root);
   std::vector<Object*> nodes;
   CollectPreOrder(root, nodes);
   for (Object* o : nodes) {
     o->_destroyed = true;
+    EraseValue(_pending, o);  // its memory may go before the next creation step
     for (auto& c : o->_components) {
       c->_destroyed = true;
       _components.erase(c->_id);

@@ -49,8 +49,9 @@ class WorldListener {
 class World {
  public:
   // `registry` is used to copy components when instancing templates; it may be null when
-  // nothing is instanced.
-  explicit World(const Registry* registry = nullptr);
+  // nothing is instanced. A world made current is the one handles resolve against; a scratch
+  // world (for validating a scene before it is built for real) is not made current.
+  explicit World(const Registry* registry = nullptr, bool makeCurrent = true);
   ~World();  // frees everything without running hooks; call DestroyAll first for hooks
   World(const World&) = delete;
   World& operator=(const World&) = delete;
@@ -74,6 +75,9 @@ class World {
   void BeginSceneBatch();
   void EndSceneBatch();
   void RunPendingCreation();
+  // Removes a subtree created in a scene batch whose hooks have not run, without any hooks
+  // (a scene that failed half-way through building).
+  void DiscardUnborn(Object& root);
 
   void Destroy(Object& object);
   void Destroy(Component& component);
@@ -140,6 +144,7 @@ class World {
   std::vector<std::unique_ptr<Object>> _garbageObjects;
   std::vector<std::unique_ptr<Component>> _garbageComponents;
   std::vector<WorldListener*> _listeners;
+  bool _current;
   World* _previousCurrent;
 };
 

@@ -1,0 +1,405 @@
+#include "platform/scene/SceneFile.h"
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "platform/assets/Assets.h"
+#include "platform/assets/JsonFile.h"
+#include "platform/core/Registry.h"
+
+namespace tovel {
+
+namespace {
+
+using nlohmann::json;
+
+// Reads one scene with its prefabs; the first error stops it.
+class Reader {
+ public:
+  Reader(const std::string& root, const Registry& registry, SceneSpec& spec, std::string& error)
+      : _root(root), _registry(registry), _spec(spec), _error(error) {}
+
+  bool Scene(const std::string& path) {
+    json doc;
+    if (!Load(path, doc)) return false;
+    const std::string file = Display(path);
+    if (!doc.is_object()) return Fail(file, "", "a scene file holds an object with \"objects\"");
+    if (!OnlyKeys(doc, {"objects"}, file, "")) return false;
+    auto it = doc.find("objects");
+    if (it == doc.end() || !it->is_array()) {
+      return Fail(file, "", "\"objects\" must be an array of objects");
+    }
+    _spec.file = file;
+    for (const json& o : *it) {
+      _spec.roots.emplace_back();
+      if (!Object(o, file, 0, "", _spec.roots.back())) return false;
+    }
+    return true;
+  }
+
+  bool Prefab(const std::string& path) {
+    _spec.file = Display(path);
+    _spec.roots.emplace_back();
+    return Instance(path, _spec.file, "", _spec.roots.back());
+  }
+
+ private:
+  static std::string Display(const std::string& path) { return "content/" + path; }
+
+  bool Fail(const std::string& file, const std::string& objectPath, const std::string& message) {
+    _error = objectPath.empty() ? fmt::format("{}: {}", file, message)
+                                : fmt::format("{}: {}: {}", file, objectPath, message);
+    return false;
+  }
+
+  bool Load(const std::string& path, json& doc) {
+    std::string error;
+    // Paths come from content files: they must stay inside the content folder.
+    if (!Assets::CheckPath(path, error)) {
+      _error = error;
+      return false;
+    }
+    std::string text;
+    if (!ReadTextFile(_root + "/" + path, text, error)) {
+      _error = fmt::format("{}: no such file", Display(path));
+      return false;
+    }
+    if (!ParseJson(text, doc, error)) {
+      _error = fmt::format("{}: {}", Display(path), error);
+      return false;
+    }
+    return true;
+  }
+
+  bool OnlyKeys(const json& j, std::initializer_list<const char*> keys, const std::string& file,
+                const std::string& path) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      bool known = false;
+      for (const char* k : keys) known = known || it.key() == k;
+      if (!known) return Fail(file, path, fmt::format("unknown key \"{}\"", it.key()));
+    }
+    return true;
+  }
+
+  bool Id(const json& j, int scope, const std::string& file, const std::string& path,
+          std::string& out) {
+    auto it = j.find("id");
+    if (it == j.end()) return true;
+    if (!it->is_string() || it->get<std::string>().empty()) {
+      return Fail(file, path, "\"id\" must be a non-empty string");
+    }
+    out = it->get<std::string>();
+    if (!_ids.insert({scope, out}).second) {
+      return Fail(file, path, fmt::format("the id \"{}\" is used twice in this file", out));
+    }
+    return true;
+  }
+
+  bool Vector(const json& j, const char* key, Vec3& out, const std::string& file,
+              const std::string& path) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    Vec3 v;
+    if (!it->is_array() || it->size() != 3 || !field_detail::ReadFloat((*it)[0], v.x) ||
+        !field_detail::ReadFloat((*it)[1], v.y) || !field_detail::ReadFloat((*it)[2], v.z)) {
+      return Fail(file, path, fmt::format("\"{}\" expects [x, y, z], got {}", key,
+                                          field_detail::Show(*it)));
+    }
+    out = v;
+    return true;
+  }
+
+  bool Rotation(const json& j, Quat& out, const std::string& file, const std::string& path) {
+    auto it = j.find("rotation");
+    if (it == j.end()) return true;
+    float c[4] = {0, 0, 0, 0};
+    bool ok = it->is_array() && (it->size() == 3 || it->size() == 4);
+    for (std::size_t i = 0; ok && i < it->size(); ++i) ok = field_detail::ReadFloat((*it)[i], c[i]);
+    if (ok && it->size() == 3) {
+      out = math::Euler(c[0], c[1], c[2]);
+      return true;
+    }
+    Quat q = math::FromXYZW(c[0], c[1], c[2], c[3]);
+    if (ok && glm::length(q) > 1e-6f) {
+      out = glm::normalize(q);
+      return true;
+    }
+    return Fail(file, path,
+                fmt::format("\"rotation\" expects Euler degrees [x, y, z] or a quaternion "
+                            "[x, y, z, w] of non-zero length, got {}",
+                            field_detail::Show(*it)));
+  }
+
+  // Name, active, layer and transform; shared by objects, instances and overrides.
+  bool Properties(const json& j, ObjectSpec& out, const std::string& file,
+                  const std::string& path) {
+    if (auto it = j.find("name"); it != j.end()) {
+      if (!it->is_string()) return Fail(file, path, "\"name\" must be a string");
+      out.name = it->get<std::string>();
+    }
+    if (auto it = j.find("active"); it != j.end()) {
+      if (!it->is_boolean()) return Fail(file, path, "\"active\" must be true or false");
+      out.active = it->get<bool>();
+    }
+    if (auto it = j.find("layer"); it != j.end()) {
+      if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 31) {
+        return Fail(file, path, fmt::format("\"layer\" must be an integer from 0 to 31, got {}",
+                                            field_detail::Show(*it)));
+      }
+      out.layer = it->get<int>();
+    }
+    return Vector(j, "position", out.position, file, path) && Rotation(j, out.rotation, file, path) &&
+           Vector(j, "scale", out.scale, file, path);
+  }
+
+  bool Fields(const json& fields, const TypeInfo& type, int scope, const std::string& file,
+              const std::string& path, std::vector<FieldValue>& out) {
+    if (!fields.is_object()) return Fail(file, path, fmt::format("\"fields\" of {} must be an object", type.name));
+    for (auto it = fields.begin(); it != fields.end(); ++it) {
+      if (!type.FindField(it.key())) {
+        return Fail(file, path, fmt::format("unknown field \"{}\" on {}", it.key(), type.name));
+      }
+      out.push_back(FieldValue{it.key(), it.value(), scope, file});
+    }
+    return true;
+  }
+
+  bool Component(const json& j, int scope, const std::string& file, const std::string& path,
+                 ComponentSpec& out) {
+    if (!j.is_object()) return Fail(file, path, "a component must be an object with a \"type\"");
+    if (!OnlyKeys(j, {"type", "id", "enabled", "fields"}, file, path)) return false;
+    auto type = j.find("type");
+    if (type == j.end() || !type->is_string()) {
+      return Fail(file, path, "a component needs a \"type\" string");
+    }
+    out.type = type->get<std::string>();
+    const TypeInfo* info = _registry.Find(out.type);
+    if (!info) return Fail(file, path, fmt::format("unknown component type \"{}\"", out.type));
+    if (!info->factory) {
+      return Fail(file, path, fmt::format("component type \"{}\" cannot be created on its own", out.type));
+    }
+    out.scope = scope;
+    out.file = file;
+    if (!Id(j, scope, file, path, out.id)) return false;
+    if (auto it = j.find("enabled"); it != j.end()) {
+      if (!it->is_boolean()) return Fail(file, path, "\"enabled\" must be true or false");
+      out.enabled = it->get<bool>();
+    }
+    if (auto it = j.find("fields"); it != j.end()) {
+      return Fields(*it, *info, scope, file, path, out.fields);
+    }
+    return true;
+  }
+
+  bool Components(const json& j, const char* key, int scope, const std::string& file,
+                  const std::string& path, std::vector<ComponentSpec>& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_array()) return Fail(file, path, fmt::format("\"{}\" must be an array", key));
+    for (const json& c : *it) {
+      out.emplace_back();
+      if (!Component(c, scope, file, path, out.back())) return false;
+    }
+    return true;
+  }
+
+  bool Children(const json& j, const char* key, int scope, const std::string& file,
+                const std::string& path, std::vector<ObjectSpec>& out) {
+    auto it = j.find(key);
+    if (it == j.end()) return true;
+    if (!it->is_array()) return Fail(file, path, fmt::format("\"{}\" must be an array", key));
+    for (const json& c : *it) {
+      out.emplace_back();
+      if (!Object(c, file, scope, path, out.back())) return false;
+    }
+    return true;
+  }
+
+  static std::string Join(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + "/" + name;
+  }
+
+  bool Object(const json& j, const std::string& file, int scope, const std::string& parentPath,
+              ObjectSpec& out) {
+    if (!j.is_object()) return Fail(file, parentPath, "an object must be a JSON object");
+    std::string name = "Object";
+    if (auto it = j.find("name"); it != j.end() && it->is_string()) name = it->get<std::string>();
+    const std::string path = Join(parentPath, name);
+    if (auto it = j.find("prefab"); it != j.end()) {
+      if (!it->is_string()) return Fail(file, path, "\"prefab\" must be a path inside content/");
+      if (!OnlyKeys(j, {"prefab", "name", "id", "active", "layer", "position", "rotation", "scale",
+                        "components", "children", "overrides"},
+                    file, path)) {
+        return false;
+      }
+      if (!Instance(it->get<std::string>(), file, parentPath, out)) return false;
+      const std::string instancePath = Join(parentPath, out.name);
+      if (!Id(j, scope, file, instancePath, out.outerId)) return false;
+      out.outerScope = scope;
+      if (!Properties(j, out, file, instancePath)) return false;
+      const std::string finalPath = Join(parentPath, out.name);
+      return Overrides(j, out, scope, file, finalPath) &&
+             Components(j, "components", scope, file, finalPath, out.components) &&
+             Children(j, "children", scope, file, finalPath, out.children);
+    }
+    if (!OnlyKeys(j, {"name", "id", "active", "layer", "position", "rotation", "scale",
+                      "components", "children"},
+                  file, path)) {
+      return false;
+    }
+    out.name = name;
+    out.scope = scope;
+    out.file = file;
+    return Id(j, scope, file, path, out.id) && Properties(j, out, file, path) &&
+           Components(j, "components", scope, file, path, out.components) &&
+           Children(j, "children", scope, file, path, out.children);
+  }
+
+  // The prefab's root object, read in a scope of its own.
+  bool Instance(const std::string& prefabPath, const std::string& file,
+                const std::string& parentPath, ObjectSpec& out) {
+    for (const std::string& open : _prefabStack) {
+      if (open == prefabPath) {
+        std::string chain;
+        for (const std::string& p : _prefabStack) chain += Display(p) + " -> ";
+        return Fail(file, parentPath, fmt::format("prefab cycle: {}{}", chain, Display(prefabPath)));
+      }
+    }
+    json doc;
+    if (!Load(prefabPath, doc)) return false;
+    const std::string prefabFile = Display(prefabPath);
+    if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object()) {
+      return Fail(prefabFile, "", "a prefab file holds an object with a \"root\" object");
+    }
+    if (!OnlyKeys(doc, {"root"}, prefabFile, "")) return false;
+    int scope = _spec.scopes++;
+    _prefabStack.push_back(prefabPath);
+    bool ok = Object(doc["root"], prefabFile, scope, "", out);
+    _prefabStack.pop_back();
+    out.prefab = prefabFile;
+    return ok;
+  }
+
+  static ObjectSpec* FindNode(ObjectSpec& root, const std::string& path) {
+    ObjectSpec* at = &root;
+    std::size_t start = 0;
+    while (start < path.size()) {
+      std::size_t slash = path.find('/', start);
+      std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      ObjectSpec* next = nullptr;
+      for (ObjectSpec& child : at->children) {
+        if (child.name == part) {
+          next = &child;
+          break;
+        }
+      }
+      if (!next) return nullptr;
+      at = next;
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    return at;
+  }
+
+  bool Overrides(const json& j, ObjectSpec& instance, int scope, const std::string& file,
+                 const std::string& path) {
+    auto list = j.find("overrides");
+    if (list == j.end()) return true;
+    if (!list->is_array()) return Fail(file, path, "\"overrides\" must be an array");
+    for (const json& o : *list) {
+      if (!o.is_object()) return Fail(file, path, "an override must be an object");
+      if (!OnlyKeys(o, {"path", "name", "active", "layer", "position", "rotation", "scale",
+                        "component", "index", "enabled", "fields", "addComponents", "addChildren"},
+                    file, path)) {
+        return false;
+      }
+      std::string inner;
+      if (auto it = o.find("path"); it != o.end()) {
+        if (!it->is_string()) return Fail(file, path, "an override's \"path\" must be a string");
+        inner = it->get<std::string>();
+      }
+      ObjectSpec* node = FindNode(instance, inner);
+      const std::string nodePath = Join(path, inner);
+      if (!node) {
+        return Fail(file, nodePath, fmt::format("the prefab {} has no object at \"{}\"",
+                                                instance.prefab, inner));
+      }
+      if (!Properties(o, *node, file, nodePath)) return false;
+      if (!ComponentOverride(o, *node, scope, file, nodePath)) return false;
+      if (!Components(o, "addComponents", scope, file, nodePath, node->components)) return false;
+      if (!Children(o, "addChildren", scope, file, nodePath, node->children)) return false;
+    }
+    return true;
+  }
+
+  bool ComponentOverride(const json& o, ObjectSpec& node, int scope, const std::string& file,
+                         const std::string& path) {
+    auto typeIt = o.find("component");
+    if (typeIt == o.end()) {
+      if (o.contains("fields") || o.contains("enabled") || o.contains("index")) {
+        return Fail(file, path, "an override of fields or \"enabled\" must name its \"component\"");
+      }
+      return true;
+    }
+    if (!typeIt->is_string()) return Fail(file, path, "\"component\" must be a type name");
+    const std::string typeName = typeIt->get<std::string>();
+    const TypeInfo* type = _registry.Find(typeName);
+    if (!type) return Fail(file, path, fmt::format("unknown component type \"{}\"", typeName));
+    int index = 0;
+    if (auto it = o.find("index"); it != o.end()) {
+      if (!it->is_number_integer() || it->get<std::int64_t>() < 0) {
+        return Fail(file, path, "\"index\" must be an integer from 0");
+      }
+      index = it->get<int>();
+    }
+    ComponentSpec* target = nullptr;
+    int seen = 0;
+    for (ComponentSpec& c : node.components) {
+      const TypeInfo* t = _registry.Find(c.type);
+      if (t && t->IsA(*type) && seen++ == index) {
+        target = &c;
+        break;
+      }
+    }
+    if (!target) {
+      return Fail(file, path, fmt::format("no {} component number {} to override", typeName, index));
+    }
+    if (auto it = o.find("enabled"); it != o.end()) {
+      if (!it->is_boolean()) return Fail(file, path, "\"enabled\" must be true or false");
+      target->enabled = it->get<bool>();
+    }
+    if (auto it = o.find("fields"); it != o.end()) {
+      const TypeInfo* actual = _registry.Find(target->type);
+      return Fields(*it, *actual, scope, file, path, target->fields);
+    }
+    return true;
+  }
+
+  const std::string& _root;
+  const Registry& _registry;
+  SceneSpec& _spec;
+  std::string& _error;
+  std::set<std::pair<int, std::string>> _ids;
+  std::vector<std::string> _prefabStack;
+};
+
+}  // namespace
+
+bool SceneFile::ReadScene(const std::string& contentRoot, const std::string& path,
+                          const Registry& registry, SceneSpec& out, std::string& error) {
+  out = SceneSpec{};
+  Reader reader(contentRoot, registry, out, error);
+  return reader.Scene(path);
+}
+
+bool SceneFile::ReadPrefab(const std::string& contentRoot, const std::string& path,
+                           const Registry& registry, SceneSpec& out, std::string& error) {
+  out = SceneSpec{};
+  Reader reader(contentRoot, registry, out, error);
+  return reader.Prefab(path);
+}
+
+}  // namespace tovel

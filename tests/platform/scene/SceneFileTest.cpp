@@ -1,0 +1,200 @@
+// Scene files and prefabs: what they build, and the one message a bad file gives.
+
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+
+#include "platform/scene/SceneBuilder.h"
+#include "platform/scene/SceneFile.h"
+#include "platform/scene/SceneTestSupport.h"
+
+namespace tovel::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+class SceneFileTest : public SceneTest {
+ protected:
+  // Reads and builds scenes/<name>.json into the world; returns the error or "".
+  std::string Load(const std::string& path) {
+    SceneSpec spec;
+    std::string error;
+    std::vector<Object*> roots;
+    if (!SceneFile::ReadScene(root.string(), path, registry(), spec, error)) return error;
+    if (!SceneBuilder::Validate(spec, registry(), assets.get(), error)) return error;
+    if (!SceneBuilder::Build(spec, world(), registry(), assets.get(), roots, error)) return error;
+    return "";
+  }
+  Object& Get(const std::string& path) {
+    std::size_t slash = path.find('/');
+    Object* o = world().Find(path.substr(0, slash));
+    if (o && slash != std::string::npos) {
+      Transform* t = o->GetTransform().FindPath(path.substr(slash + 1));
+      o = t ? &t->GetObject() : nullptr;
+    }
+    EXPECT_NE(o, nullptr) << path;
+    return *o;
+  }
+};
+
+TEST_F(SceneFileTest, ObjectsTransformsComponentsAndReferencesBuild) {
+  Write("scenes/a.json", R"({"objects": [
+    {"name": "Root", "id": "root", "layer": 3, "position": [1, 2, 3], "rotation": [0, 90, 0],
+     "scale": [2, 2, 2],
+     "components": [{"type": "Probe", "id": "p", "fields": {
+        "_count": 7, "_speed": 2.5, "_label": "hello", "_target": {"ref": "leaf"},
+        "_other": {"ref": "other"}}}],
+     "children": [
+       {"name": "Leaf", "id": "leaf", "active": false, "rotation": [0, 0, 0, 1]}
+     ]},
+    {"name": "Other", "id": "other", "components": [{"type": "Probe", "enabled": false}]}
+  ]})");
+  ASSERT_EQ(Load("scenes/a.json"), "");
+  Object& rootObject = Get("Root");
+  EXPECT_EQ(rootObject.GetLayer(), 3);
+  EXPECT_NEAR(glm::distance(rootObject.GetTransform().Position(), Vec3(1, 2, 3)), 0, 1e-5);
+  EXPECT_NEAR(math::Angle(rootObject.GetTransform().Rotation(), math::Euler(0, 90, 0)), 0, 1e-3);
+  Probe* p = rootObject.GetComponent<Probe>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->_count, 7);
+  EXPECT_FLOAT_EQ(p->_speed, 2.5f);
+  EXPECT_EQ(p->_label, "hello");
+  ASSERT_TRUE(p->_target);
+  EXPECT_EQ(p->_target->GetName(), "Leaf");
+  EXPECT_FALSE(p->_target->ActiveSelf());
+  ASSERT_TRUE(p->_other);
+  EXPECT_EQ(p->_other->GetObject().GetName(), "Other") << "an object reference names its Probe";
+  EXPECT_FALSE(p->_other->IsEnabled());
+  EXPECT_EQ(p->awakes, 0) << "hooks wait for the frame's creation step";
+  Step();
+  EXPECT_EQ(p->awakes, 1);
+}
+
+TEST_F(SceneFileTest, PrefabInstancesTakeOverridesAddedPartsAndReferencesIntoThem) {
+  // A block with six sound sources inside it, and a nested prefab for its part.
+  Write("prefabs/part.json", R"({"root": {"name": "Part", "id": "part",
+    "components": [{"type": "Probe", "fields": {"_label": "part"}}]}})");
+  Write("prefabs/block.json", R"({"root": {"name": "Block", "id": "self",
+    "components": [{"type": "Probe", "fields": {"_count": 1, "_target": {"ref": "audio"},
+        "_sounds": [{"ref": "audio", "component": "Sound", "index": 0},
+                    {"ref": "audio", "component": "Sound", "index": 5}]}}],
+    "children": [
+      {"prefab": "prefabs/part.json", "id": "p1", "position": [0, 0, 1]},
+      {"name": "Audio", "id": "audio", "components": [
+        {"type": "Sound", "fields": {"_clip": "move"}}, {"type": "Sound"}, {"type": "Sound"},
+        {"type": "Sound"}, {"type": "Sound"}, {"type": "Sound", "fields": {"_clip": "invalid"}}]}
+    ]}})");
+  Write("scenes/level.json", R"({"objects": [
+    {"prefab": "prefabs/block.json", "id": "a", "name": "BlockA", "position": [1, 0, 0],
+     "components": [{"type": "Probe", "fields": {"_other": {"ref": "b"}}}],
+     "overrides": [
+       {"component": "Probe", "fields": {"_count": 5}},
+       {"path": "Part", "name": "Front", "active": false},
+       {"path": "Audio", "component": "Sound", "index": 1, "fields": {"_clip": "push"}},
+       {"path": "Audio", "addChildren": [{"name": "Extra"}]}
+     ]},
+    {"prefab": "prefabs/block.json", "id": "b", "name": "BlockB",
+     "children": [{"name": "Added", "components": [{"type": "Probe", "fields": {
+        "_target": {"ref": "a", "path": "Audio/Extra"}}}]}]}
+  ]})");
+  ASSERT_EQ(Load("scenes/level.json"), "");
+  Object& a = Get("BlockA");
+  Object& b = Get("BlockB");
+  std::vector<Probe*> probes = a.GetComponents<Probe>();
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(probes[0]->_count, 5) << "override of the prefab's own component";
+  EXPECT_EQ(b.GetComponent<Probe>()->_count, 1) << "the other instance keeps the prefab value";
+  EXPECT_EQ(probes[1]->_other.Get(), b.GetComponent<Probe>()) << "a link naming another instance";
+  // References inside the prefab point into each instance's own subtree.
+  EXPECT_EQ(probes[0]->_target.Get(), a.GetTransform().FindChild("Audio") ? &a.GetTransform().FindChild("Audio")->GetObject() : nullptr);
+  ASSERT_EQ(probes[0]->_sounds.size(), 2u);
+  EXPECT_EQ(static_cast<Sound*>(probes[0]->_sounds[1].Get())->_clip, "invalid");
+  EXPECT_EQ(&probes[0]->_sounds[0]->GetObject(), &a.GetTransform().FindChild("Audio")->GetObject());
+  EXPECT_NE(&b.GetComponent<Probe>()->_sounds[0]->GetObject(), &probes[0]->_sounds[0]->GetObject());
+  Object& audio = a.GetTransform().FindChild("Audio")->GetObject();
+  EXPECT_EQ(audio.GetComponents<Sound>()[1]->_clip, "push");
+  EXPECT_EQ(Get("BlockB/Audio").GetComponents<Sound>()[1]->_clip, "");
+  EXPECT_TRUE(audio.GetTransform().FindChild("Extra"));
+  Transform* front = a.GetTransform().FindChild("Front");
+  ASSERT_NE(front, nullptr);
+  EXPECT_FALSE(front->GetObject().ActiveSelf());
+  EXPECT_NEAR(front->LocalPosition().z, 1.0f, 1e-6) << "the nested instance keeps its position";
+  EXPECT_EQ(front->GetObject().GetComponent<Probe>()->_label, "part");
+  EXPECT_TRUE(b.GetTransform().FindChild("Part")) << "the rename touched only BlockA";
+  Probe* added = b.GetTransform().FindChild("Added")->GetObject().GetComponent<Probe>();
+  EXPECT_EQ(added->_target->GetName(), "Extra") << "a path into another instance's subtree";
+}
+
+struct BadFile {
+  const char* what;
+  const char* scene;
+  const char* message;  // a part of the one message
+};
+
+TEST_F(SceneFileTest, ABadFileGivesOneMessageAndCreatesNothing) {
+  Write("prefabs/loop.json", R"({"root": {"name": "L", "children": [{"prefab": "prefabs/loop.json"}]}})");
+  Write("prefabs/ok.json", R"({"root": {"name": "Ok", "children": [{"name": "In"}]}})");
+  const BadFile cases[] = {
+      {"malformed JSON", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "content/scenes/bad.json"},
+      {"malformed JSON position", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "line 2"},
+      {"unknown type", R"({"objects": [{"name": "A", "components": [{"type": "Probee"}]}]})",
+       "content/scenes/bad.json: A: unknown component type \"Probee\""},
+      {"unknown field", R"({"objects": [{"name": "A", "children": [{"name": "B",
+         "components": [{"type": "Probe", "fields": {"_speeed": 1}}]}]}]})",
+       "content/scenes/bad.json: A/B: unknown field \"_speeed\" on Probe"},
+      {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Probe",
+         "fields": {"_speed": "fast"}}]}]})",
+       "content/scenes/bad.json: A: field \"_speed\" of Probe (float): expects a number, got \"fast\""},
+      {"missing reference", R"({"objects": [{"name": "A", "components": [{"type": "Probe",
+         "fields": {"_target": {"ref": "nowhere"}}}]}]})",
+       "A: field \"_target\" of Probe (object reference): no object or component has the id \"nowhere\""},
+      {"reference of the wrong component type", R"({"objects": [
+         {"name": "A", "components": [{"type": "Probe", "fields": {"_other": {"ref": "s"}}}]},
+         {"name": "S", "components": [{"type": "Sound", "id": "s"}]}]})",
+       "is a Sound, not a Probe"},
+      {"bad rotation", R"({"objects": [{"name": "A", "rotation": [0, 0]}]})",
+       "content/scenes/bad.json: A: \"rotation\" expects"},
+      {"unknown key", R"({"objects": [{"name": "A", "positon": [0, 0, 0]}]})",
+       "content/scenes/bad.json: A: unknown key \"positon\""},
+      {"duplicate id", R"({"objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})",
+       "B: the id \"x\" is used twice"},
+      {"missing prefab", R"({"objects": [{"prefab": "prefabs/none.json"}]})", "prefabs/none.json"},
+      {"prefab outside the content folder", R"({"objects": [{"prefab": "../secret.json"}]})",
+       "../secret.json"},
+      {"prefab cycle", R"({"objects": [{"prefab": "prefabs/loop.json"}]})", "prefab cycle"},
+      {"override of a missing path", R"({"objects": [{"prefab": "prefabs/ok.json",
+         "overrides": [{"path": "Nope", "active": false}]}]})",
+       "Ok/Nope: the prefab content/prefabs/ok.json has no object at \"Nope\""},
+      {"bad value late in the file", R"({"objects": [{"name": "Fine", "id": "fine",
+         "components": [{"type": "Probe"}]}, {"name": "Late", "components": [{"type": "Probe",
+         "fields": {"_sounds": [{"ref": "fine"}, 3]}}]}]})",
+       "Late: field \"_sounds\" of Probe (array of component reference): [1]"},
+  };
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("scenes/bad.json", c.scene);
+    std::size_t before = world().ObjectCount();
+    std::string error = Load("scenes/bad.json");
+    EXPECT_THAT(error, HasSubstr(c.message));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+    EXPECT_EQ(world().ObjectCount(), before);
+  }
+}
+
+TEST_F(SceneFileTest, ABuildThatFailsHalfWayRemovesWhatItMadeWithoutHooks) {
+  // Read without validation, so the build itself meets the bad value after creating objects.
+  Write("scenes/half.json", R"({"objects": [{"name": "First", "components": [{"type": "Probe"}]},
+    {"name": "Second", "components": [{"type": "Probe", "fields": {"_count": "x"}}]}]})");
+  SceneSpec spec;
+  std::string error;
+  ASSERT_TRUE(SceneFile::ReadScene(root.string(), "scenes/half.json", registry(), spec, error));
+  std::vector<Object*> roots;
+  EXPECT_FALSE(SceneBuilder::Build(spec, world(), registry(), assets.get(), roots, error));
+  EXPECT_THAT(error, HasSubstr("Second: field \"_count\""));
+  EXPECT_EQ(world().ObjectCount(), 0u);
+  Step();
+  EXPECT_EQ(world().Find("First"), nullptr);
+}
+
+}  // namespace
+}  // namespace tovel::testing
