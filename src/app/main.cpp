@@ -2,43 +2,56 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "app/GameTypes.h"
+#include "platform/app/HeadlessRunner.h"
+#include "platform/app/Paths.h"
 #include "platform/core/Registry.h"
-#include "platform/core/Runtime.h"
-
-namespace {
-
-// Runs frames without a window at a fixed delta; the log goes to standard output.
-int RunHeadless(int frames, double delta) {
-  tovel::Registry registry;
-  tovel::RegisterAllTypes(registry);
-  tovel::Runtime runtime(&registry);
-  runtime.GetLog().SetConsole(stdout);
-  for (int i = 0; i < frames; ++i) runtime.RunFrame(delta);
-  return 0;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Tovel: a puzzle of dioramas"};
+  CLI::App app{"Tovel: a puzzle of dioramas. Without a subcommand it opens the game's window."};
   app.require_subcommand(0, 1);
   std::string scene;
   app.add_option("--scene", scene, "Start at this scene of the build list");
 
+  tovel::HeadlessOptions headless;
   CLI::App* run = app.add_subcommand("run", "Run the game without a window");
-  bool headless = false;
-  int frames = 1;
-  run->add_flag("--headless", headless, "Run without a window (required for now)")->required();
-  run->add_option("--frames", frames, "Number of frames to run")->check(CLI::NonNegativeNumber);
+  bool headlessFlag = false;
+  run->add_flag("--headless", headlessFlag, "Run without a window (the only way for now)")
+      ->required();
+  run->add_option("--scene", headless.scene, "Start at this scene of the build list");
+  run->add_option("--script", headless.script, "Play this input script (docs/input-script.md)");
+  run->add_option("--frames", headless.frames,
+                  "Run this many frames; a script not finished by then is an error")
+      ->check(CLI::NonNegativeNumber);
+  std::string size;
+  run->add_option("--size", size, "Screen size in pixels, WxH (default 1080x1920)");
+  run->add_option("--data-dir", headless.dataDir,
+                  "Data folder (default: a fresh temporary folder, removed afterwards)");
+  run->add_option("--set", headless.settings,
+                  "Override a setting of the stand-in services, key=value (repeatable)");
 
   CLI11_PARSE(app, argc, argv);
 
-  if (*run) return RunHeadless(frames, 1.0 / 60.0);
-  std::fprintf(stderr,
-               "tovel: the window program is not built yet; use `tovel run --headless`\n");
+  tovel::Registry registry;
+  tovel::RegisterAllTypes(registry);
+  if (*run) {
+    if (!size.empty()) {
+      int w = 0, h = 0;
+      char extra = 0;
+      if (std::sscanf(size.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0) {
+        std::fprintf(stderr, "tovel: --size expects WxH in pixels, got \"%s\"\n", size.c_str());
+        return 1;
+      }
+      headless.width = w;
+      headless.height = h;
+    }
+    headless.contentRoot = tovel::FindContentRoot(argv[0]);
+    return tovel::RunHeadless(headless, registry);
+  }
+  std::fprintf(stderr, "tovel: the window program is not built yet; use `tovel run --headless`\n");
   return 2;
 }

@@ -53,14 +53,22 @@ struct Fnv {
 };
 }  // namespace
 
-std::uint64_t StateHash(World& world) {
+std::uint64_t StateHash(World& world, const PreferenceStore* prefs) {
   Fnv fnv;
+  if (prefs) {
+    for (const auto& [key, value] : prefs->Entries()) {
+      fnv.Bytes(key.data(), key.size());
+      fnv.Bytes(&value, sizeof value);
+    }
+  }
   for (Object* o : world.HierarchyOrder()) {
     fnv.Bytes(o->GetName().data(), o->GetName().size());
     const Transform& t = o->GetTransform();
     std::uint8_t flags[2] = {static_cast<std::uint8_t>(o->ActiveSelf()),
                              static_cast<std::uint8_t>(o->GetLayer())};
     fnv.Bytes(flags, sizeof flags);
+    std::size_t children = t.ChildCount();
+    fnv.Bytes(&children, sizeof children);
     Vec3 p = t.LocalPosition();
     Quat r = t.LocalRotation();
     Vec3 s = t.LocalScale();

@@ -13,6 +13,7 @@
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/store/PreferenceStore.h"
 
 namespace tovel::testing {
 
@@ -58,6 +59,7 @@ class RuntimeTest : public ::testing::Test {
 
 // A hash of every live object's name, active flag, layer and local transform, in hierarchy
 // order: two runs that end in the same state give the same hash.
-std::uint64_t StateHash(World& world);
+// With a store, its keys and values count too.
+std::uint64_t StateHash(World& world, const PreferenceStore* prefs = nullptr);
 
 }  // namespace tovel::testing

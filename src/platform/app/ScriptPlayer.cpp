@@ -179,9 +179,19 @@ Object* ScriptPlayer::Resolve(const std::string& path, std::string& found) {
   const std::string_view full = path;
   const std::size_t slash = full.find('/');
   const std::string_view first = full.substr(0, slash);
+  // The first active object of that name, as the game finds it; failing that the first of
+  // that name at all, so a script can also check an object that is switched off.
   Object* root = _runtime.GetWorld().Find(first);
   if (!root) {
-    found = fmt::format("no object at \"{}\": no active object is named \"{}\"", path, first);
+    for (Object* o : _runtime.GetWorld().HierarchyOrder()) {
+      if (o->GetName() == first) {
+        root = o;
+        break;
+      }
+    }
+  }
+  if (!root) {
+    found = fmt::format("no object at \"{}\": no object is named \"{}\"", path, first);
     return nullptr;
   }
   if (slash == std::string_view::npos) return root;

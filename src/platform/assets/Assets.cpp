@@ -41,7 +41,8 @@ bool Assets::CheckPath(std::string_view path, std::string& error) {
     }
   }
   if (path.front() == '/') {
-    error = fmt::format("asset path {} is absolute; asset paths are relative to the content folder", shown);
+    error = fmt::format("asset path {} is absolute; asset paths are relative to the content folder",
+                        shown);
     return false;
   }
   std::size_t start = 0;

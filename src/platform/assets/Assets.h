@@ -22,7 +22,8 @@ class Assets {
  public:
   // Makes the asset from the file at `fullPath`, or returns null and says why in `error`
   // (Assets puts the asset's path in front).
-  using Loader = std::function<std::shared_ptr<Asset>(const std::string& fullPath, std::string& error)>;
+  using Loader =
+      std::function<std::shared_ptr<Asset>(const std::string& fullPath, std::string& error)>;
 
   // `root` is the content folder; "TextAsset" is registered already.
   explicit Assets(std::string root);
@@ -45,7 +46,8 @@ class Assets {
     std::shared_ptr<const Asset> asset = Load(path, T::kAssetType, error);
     if (!asset) return nullptr;
     auto typed = std::dynamic_pointer_cast<const T>(asset);
-    if (!typed) error = fmt::format("{}: the {} loader made an asset of another type", path, T::kAssetType);
+    if (!typed)
+      error = fmt::format("{}: the {} loader made an asset of another type", path, T::kAssetType);
     return typed;
   }
 

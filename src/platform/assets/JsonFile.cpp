@@ -14,7 +14,8 @@ using json = nlohmann::json;
 
 std::string Reason(int err) {
   std::string text = std::error_code(err, std::generic_category()).message();
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
 }
 
@@ -36,7 +37,8 @@ class ErrorFinder {
   bool end_object() { return true; }
   bool start_array(std::size_t) { return true; }
   bool end_array() { return true; }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& ex) {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& ex) {
     found = true;
     this->position = position;
     message = ex.what();
@@ -80,7 +82,8 @@ std::string ShortMessage(std::string message) {
   }
   const std::string_view marker = "; last read: '";
   std::size_t last = message.find(marker);
-  if (last != std::string::npos && message.size() > last + marker.size() && message.back() == '\'') {
+  if (last != std::string::npos && message.size() > last + marker.size() &&
+      message.back() == '\'') {
     std::size_t begin = last + marker.size();
     std::size_t length = message.size() - 1 - begin;
     constexpr std::size_t kKeep = 32;

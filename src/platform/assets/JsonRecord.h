@@ -92,38 +92,38 @@ class RecordReader {
 
   // An array of records, each read by `reader` from the defaults of a new S.
   template <class S>
-  RecordReader& Records(std::string name, std::vector<S> R::*member, const RecordReader<S>& reader) {
-    _members.push_back({std::move(name), [member, reader](const nlohmann::json& value, R& out,
-                                                          const std::string& path,
-                                                          std::string& error) {
-                          if (!value.is_array()) {
-                            error = JsonAt(path, JsonExpected("an array", value));
-                            return false;
-                          }
-                          std::vector<S> items;
-                          items.reserve(value.size());
-                          std::size_t index = 0;
-                          for (const nlohmann::json& element : value) {
-                            S item{};
-                            if (!reader.ReadInto(element, item, JsonIndexPath(path, index), error))
-                              return false;
-                            items.push_back(std::move(item));
-                            ++index;
-                          }
-                          out.*member = std::move(items);
-                          return true;
-                        }});
+  RecordReader& Records(std::string name, std::vector<S> R::*member,
+                        const RecordReader<S>& reader) {
+    _members.push_back(
+        {std::move(name), [member, reader](const nlohmann::json& value, R& out,
+                                           const std::string& path, std::string& error) {
+           if (!value.is_array()) {
+             error = JsonAt(path, JsonExpected("an array", value));
+             return false;
+           }
+           std::vector<S> items;
+           items.reserve(value.size());
+           std::size_t index = 0;
+           for (const nlohmann::json& element : value) {
+             S item{};
+             if (!reader.ReadInto(element, item, JsonIndexPath(path, index), error)) return false;
+             items.push_back(std::move(item));
+             ++index;
+           }
+           out.*member = std::move(items);
+           return true;
+         }});
     return *this;
   }
 
   // A nested record, read over what the member already holds.
   template <class S>
   RecordReader& Record(std::string name, S R::*member, const RecordReader<S>& reader) {
-    _members.push_back({std::move(name), [member, reader](const nlohmann::json& value, R& out,
-                                                          const std::string& path,
-                                                          std::string& error) {
-                          return reader.ReadInto(value, out.*member, path, error);
-                        }});
+    _members.push_back(
+        {std::move(name), [member, reader](const nlohmann::json& value, R& out,
+                                           const std::string& path, std::string& error) {
+           return reader.ReadInto(value, out.*member, path, error);
+         }});
     return *this;
   }
 

@@ -66,9 +66,9 @@ class Component {
   Id _id = 0;
   Object* _object = nullptr;
   bool _enabled = true;
-  bool _awoken = false;     // Awake has run
-  bool _live = false;       // OnEnable has run and OnDisable not since
-  bool _started = false;    // Start has run
+  bool _awoken = false;   // Awake has run
+  bool _live = false;     // OnEnable has run and OnDisable not since
+  bool _started = false;  // Start has run
   bool _destroyed = false;
 };
 

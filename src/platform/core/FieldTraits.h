@@ -42,13 +42,15 @@ struct FieldTraits<std::int32_t> : FieldTraitsPlain<std::int32_t> {
   static FieldType Type() { return {FieldKind::Int}; }
   static std::string Read(const nlohmann::json& v, std::int32_t& out, ReadContext&) {
     if (v.is_number_unsigned()) {
-      if (v.get<std::uint64_t>() > std::uint64_t(INT32_MAX)) return field_detail::Expected("a 32-bit integer", v);
+      if (v.get<std::uint64_t>() > std::uint64_t(INT32_MAX))
+        return field_detail::Expected("a 32-bit integer", v);
       out = static_cast<std::int32_t>(v.get<std::uint64_t>());
       return {};
     }
     if (v.is_number_integer()) {
       auto wide = v.get<std::int64_t>();
-      if (wide < INT32_MIN || wide > INT32_MAX) return field_detail::Expected("a 32-bit integer", v);
+      if (wide < INT32_MIN || wide > INT32_MAX)
+        return field_detail::Expected("a 32-bit integer", v);
       out = static_cast<std::int32_t>(wide);
       return {};
     }
@@ -203,7 +205,8 @@ struct FieldTraits<AssetRef<T>> : FieldTraitsPlain<AssetRef<T>> {
     }
     std::string error;
     std::shared_ptr<const Asset> asset = ctx.resolver.ResolveAsset(v, T::kAssetType, error);
-    if (!asset) return error.empty() ? "the asset " + field_detail::Show(v) + " does not exist" : error;
+    if (!asset)
+      return error.empty() ? "the asset " + field_detail::Show(v) + " does not exist" : error;
     auto typed = std::dynamic_pointer_cast<const T>(asset);
     if (!typed) return fmt::format("{} is not a {} asset", field_detail::Show(v), T::kAssetType);
     out.path = asset->GetPath();

@@ -10,7 +10,8 @@ float GameClock::Time() const {
 }
 
 float GameClock::DeltaTime() const {
-  return _inPhysicsStep ? FixedDeltaTime() : static_cast<float>(static_cast<double>(_deltaNs) * 1e-9);
+  return _inPhysicsStep ? FixedDeltaTime()
+                        : static_cast<float>(static_cast<double>(_deltaNs) * 1e-9);
 }
 
 float GameClock::UnscaledTime() const {

@@ -11,8 +11,8 @@ namespace tovel {
 
 class GameClock {
  public:
-  static constexpr std::int64_t kPhysicsStepNs = 20'000'000;      // 0.02 s
-  static constexpr std::int64_t kMaxDeltaNs = 333'333'333;        // a frame counts at most 1/3 s
+  static constexpr std::int64_t kPhysicsStepNs = 20'000'000;  // 0.02 s
+  static constexpr std::int64_t kMaxDeltaNs = 333'333'333;    // a frame counts at most 1/3 s
   static constexpr int kMaxPhysicsStepsPerFrame = 8;
 
   GameClock() : _start(std::chrono::steady_clock::now()) {}

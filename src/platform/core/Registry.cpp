@@ -1,8 +1,8 @@
 #include "platform/core/Registry.h"
 
+#include <cxxabi.h>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 
 #include "platform/core/Object.h"
 
@@ -67,44 +67,63 @@ bool TypeInfo::HasOperationNamed(std::string_view opName) const {
 
 ArgKind KindOf(const OpArg& arg) {
   switch (arg.index()) {
-    case 1: return ArgKind::String;
-    case 2: return ArgKind::Int;
-    case 3: return ArgKind::Float;
-    case 4: return ArgKind::Object;
-    default: return ArgKind::None;
+    case 1:
+      return ArgKind::String;
+    case 2:
+      return ArgKind::Int;
+    case 3:
+      return ArgKind::Float;
+    case 4:
+      return ArgKind::Object;
+    default:
+      return ArgKind::None;
   }
 }
 
 const char* ArgKindName(ArgKind kind) {
   switch (kind) {
-    case ArgKind::None: return "no argument";
-    case ArgKind::String: return "a string";
-    case ArgKind::Int: return "an integer";
-    case ArgKind::Float: return "a float";
-    case ArgKind::Object: return "an object";
+    case ArgKind::None:
+      return "no argument";
+    case ArgKind::String:
+      return "a string";
+    case ArgKind::Int:
+      return "an integer";
+    case ArgKind::Float:
+      return "a float";
+    case ArgKind::Object:
+      return "an object";
   }
   return "?";
 }
 
 std::string DescribeFieldType(const FieldType& type, const Registry& registry) {
   switch (type.kind) {
-    case FieldKind::Bool: return "bool";
-    case FieldKind::Int: return "integer";
-    case FieldKind::Float: return "float";
-    case FieldKind::String: return "string";
-    case FieldKind::Vec3: return "vector";
-    case FieldKind::Rotation: return "rotation";
-    case FieldKind::Color: return "colour";
+    case FieldKind::Bool:
+      return "bool";
+    case FieldKind::Int:
+      return "integer";
+    case FieldKind::Float:
+      return "float";
+    case FieldKind::String:
+      return "string";
+    case FieldKind::Vec3:
+      return "vector";
+    case FieldKind::Rotation:
+      return "rotation";
+    case FieldKind::Color:
+      return "colour";
     case FieldKind::Enum: {
       const EnumInfo* e = registry.FindEnum(type.cppType);
       return e ? e->name : std::string("enumeration");
     }
-    case FieldKind::ObjectRef: return "object reference";
+    case FieldKind::ObjectRef:
+      return "object reference";
     case FieldKind::ComponentRef: {
       const TypeInfo* t = registry.Find(type.cppType);
       return (t ? t->name : std::string("component")) + " reference";
     }
-    case FieldKind::AssetRef: return type.assetType + " asset";
+    case FieldKind::AssetRef:
+      return type.assetType + " asset";
     case FieldKind::Array:
       return "array of " + (type.element ? DescribeFieldType(*type.element, registry) : "?");
   }
@@ -179,7 +198,8 @@ std::string ReadEnum(const nlohmann::json& value, std::type_index type, int& out
   };
   if (value.is_string()) {
     const int* v = info->ValueOf(value.get<std::string>());
-    if (!v) return fmt::format("{} has no value {} (one of: {})", info->name, Show(value), choices());
+    if (!v)
+      return fmt::format("{} has no value {} (one of: {})", info->name, Show(value), choices());
     out = *v;
     return {};
   }

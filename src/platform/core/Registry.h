@@ -40,7 +40,18 @@ class Registry;
 struct TypeInfo;
 
 enum class FieldKind {
-  Bool, Int, Float, String, Vec3, Rotation, Color, Enum, ObjectRef, ComponentRef, AssetRef, Array
+  Bool,
+  Int,
+  Float,
+  String,
+  Vec3,
+  Rotation,
+  Color,
+  Enum,
+  ObjectRef,
+  ComponentRef,
+  AssetRef,
+  Array
 };
 
 struct EnumInfo {
@@ -56,8 +67,8 @@ struct EnumInfo {
 struct FieldType {
   FieldType(FieldKind k = FieldKind::Int, std::type_index t = typeid(void)) : kind(k), cppType(t) {}
   FieldKind kind;
-  std::type_index cppType;  // enumeration or referenced component type
-  std::string assetType;                    // AssetRef: the asset's kind
+  std::type_index cppType;                   // enumeration or referenced component type
+  std::string assetType;                     // AssetRef: the asset's kind
   std::shared_ptr<const FieldType> element;  // Array
 };
 
@@ -150,7 +161,8 @@ class TypeBuilder {
     static_assert(std::is_base_of_v<C, T>, "the member belongs to another type");
     return static_cast<T&>(c);
   }
-  void AddOperation(std::string name, ArgKind arg, std::function<void(Component&, const OpArg&)> call);
+  void AddOperation(std::string name, ArgKind arg,
+                    std::function<void(Component&, const OpArg&)> call);
 
   Registry& _registry;
   TypeInfo& _info;
@@ -173,7 +185,9 @@ class Registry {
   const TypeInfo* Find(std::string_view name) const;
   const TypeInfo* Find(std::type_index type) const;
   template <class T>
-  const TypeInfo* Find() const { return Find(std::type_index(typeid(T))); }
+  const TypeInfo* Find() const {
+    return Find(std::type_index(typeid(T)));
+  }
   const TypeInfo* TypeOf(const Component& component) const;
   const EnumInfo* FindEnum(std::type_index type) const;
   const EnumInfo* FindEnum(std::string_view name) const;
@@ -282,25 +296,24 @@ void TypeBuilder<T>::AddOperation(std::string name, ArgKind arg,
 template <class T>
 template <class C, class R>
 TypeBuilder<T>& TypeBuilder<T>::Operation(std::string name, R (C::*fn)()) {
-  AddOperation(std::move(name), ArgKind::None, [fn](Component& c, const OpArg&) { (Self<C>(c).*fn)(); });
+  AddOperation(std::move(name), ArgKind::None,
+               [fn](Component& c, const OpArg&) { (Self<C>(c).*fn)(); });
   return *this;
 }
 
 template <class T>
 template <class C, class R>
 TypeBuilder<T>& TypeBuilder<T>::Operation(std::string name, R (C::*fn)(std::string)) {
-  AddOperation(std::move(name), ArgKind::String, [fn](Component& c, const OpArg& a) {
-    (Self<C>(c).*fn)(std::get<std::string>(a));
-  });
+  AddOperation(std::move(name), ArgKind::String,
+               [fn](Component& c, const OpArg& a) { (Self<C>(c).*fn)(std::get<std::string>(a)); });
   return *this;
 }
 
 template <class T>
 template <class C, class R>
 TypeBuilder<T>& TypeBuilder<T>::Operation(std::string name, R (C::*fn)(const std::string&)) {
-  AddOperation(std::move(name), ArgKind::String, [fn](Component& c, const OpArg& a) {
-    (Self<C>(c).*fn)(std::get<std::string>(a));
-  });
+  AddOperation(std::move(name), ArgKind::String,
+               [fn](Component& c, const OpArg& a) { (Self<C>(c).*fn)(std::get<std::string>(a)); });
   return *this;
 }
 

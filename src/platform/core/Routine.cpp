@@ -27,7 +27,7 @@ void RoutineScheduler::StepEntry(Entry& e) {
   e.wait = wait;
   e.frame = _frame;
   e.sinceNs = _nowNs;
-  e.pass = wait.kind == Wait::Kind::PhysicsStep ? _physicsPasses
+  e.pass = wait.kind == Wait::Kind::PhysicsStep  ? _physicsPasses
            : wait.kind == Wait::Kind::EndOfFrame ? _endOfFramePasses
                                                  : 0;
 }
@@ -97,7 +97,8 @@ void RoutineScheduler::ResumeEndOfFrame() {
 }
 
 void RoutineScheduler::Compact() {
-  std::erase_if(_entries, [](const std::unique_ptr<Entry>& e) { return !e->alive && !e->stepping; });
+  std::erase_if(_entries,
+                [](const std::unique_ptr<Entry>& e) { return !e->alive && !e->stepping; });
 }
 
 }  // namespace tovel

@@ -80,9 +80,9 @@ class RoutineScheduler {
     const Component* owner = nullptr;
     std::unique_ptr<Routine> routine;
     Wait wait;
-    std::uint64_t frame = 0;     // frame in which the wait began
-    std::int64_t sinceNs = 0;    // game time at which the wait began
-    std::uint64_t pass = 0;      // resume passes of its kind already run when the wait began
+    std::uint64_t frame = 0;   // frame in which the wait began
+    std::int64_t sinceNs = 0;  // game time at which the wait began
+    std::uint64_t pass = 0;    // resume passes of its kind already run when the wait began
     bool alive = true;
     bool stepping = false;
   };

@@ -44,17 +44,17 @@ void Runtime::RunFrame(double nextDeltaSeconds) {
   if (std::optional<bool> focus = _input.FocusChangedThisFrame()) {
     _world.SendApplicationPause(!*focus);
   }
-  _queue.Deliver();               // 2
-  _world.RunPendingCreation();    // 3
-  _world.RunStart();              // 4
-  PhysicsSteps();                 // 5
-  if (_stages.uiDispatch) _stages.uiDispatch();  // 6
-  _world.RunUpdate();             // 7
-  _world.Routines().ResumeFrame();  // 8
+  _queue.Deliver();                                              // 2
+  _world.RunPendingCreation();                                   // 3
+  _world.RunStart();                                             // 4
+  PhysicsSteps();                                                // 5
+  if (_stages.uiDispatch) _stages.uiDispatch();                  // 6
+  _world.RunUpdate();                                            // 7
+  _world.Routines().ResumeFrame();                               // 8
   if (_stages.animators) _stages.animators(_clock.DeltaTime());  // 9
-  _world.RunLateUpdate();         // 10
-  if (_stages.render) _stages.render();  // 11
-  _world.Routines().ResumeEndOfFrame();  // 12
+  _world.RunLateUpdate();                                        // 10
+  if (_stages.render) _stages.render();                          // 11
+  _world.Routines().ResumeEndOfFrame();                          // 12
   if (_stages.endOfFrame) _stages.endOfFrame();
   if (_stages.sceneActivation) _stages.sceneActivation();  // 13
   _world.ReleaseGarbage();
@@ -66,6 +66,8 @@ float Time::deltaTime() { return currentRuntime ? currentRuntime->Clock().DeltaT
 float Time::unscaledTime() {
   return currentRuntime ? currentRuntime->Clock().UnscaledTime() : 0.0f;
 }
-std::uint64_t Time::frameCount() { return currentRuntime ? currentRuntime->Clock().FrameCount() : 0; }
+std::uint64_t Time::frameCount() {
+  return currentRuntime ? currentRuntime->Clock().FrameCount() : 0;
+}
 
 }  // namespace tovel

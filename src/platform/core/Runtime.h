@@ -45,9 +45,9 @@ struct RuntimeServices {
 };
 
 struct FrameStages {
-  std::function<void()> physicsStep;      // after FixedUpdate: commanded poses, trigger callbacks
-  std::function<void()> uiDispatch;       // presses and drags of UI controls
-  std::function<void(float)> animators;   // advance by the frame delta, fire events
+  std::function<void()> physicsStep;     // after FixedUpdate: commanded poses, trigger callbacks
+  std::function<void()> uiDispatch;      // presses and drags of UI controls
+  std::function<void(float)> animators;  // advance by the frame delta, fire events
   std::function<void()> render;
   std::function<void()> endOfFrame;       // screen captures are written here
   std::function<void()> sceneActivation;  // a pending scene activation

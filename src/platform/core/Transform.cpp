@@ -61,7 +61,8 @@ void Transform::SetPosition(Vec3 position) {
 
 void Transform::SetRotation(Quat rotation) {
   rotation = glm::normalize(rotation);
-  _localRotation = _parent ? glm::normalize(glm::inverse(_parent->Rotation()) * rotation) : rotation;
+  _localRotation =
+      _parent ? glm::normalize(glm::inverse(_parent->Rotation()) * rotation) : rotation;
 }
 
 Vec3 Transform::TransformPoint(Vec3 point) const {

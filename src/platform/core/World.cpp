@@ -37,7 +37,8 @@ void CollectPostOrder(Object& object, std::vector<Object*>& out) {
 std::vector<Component*> ComponentsOf(const Object& object) {
   std::vector<Component*> out;
   out.reserve(object.ComponentCount());
-  for (std::size_t i = 0; i < object.ComponentCount(); ++i) out.push_back(&object.GetComponentAt(i));
+  for (std::size_t i = 0; i < object.ComponentCount(); ++i)
+    out.push_back(&object.GetComponentAt(i));
   return out;
 }
 
@@ -147,8 +148,7 @@ Object* World::Instantiate(const Object& original, Object* parent) {
   CollectPreOrder(const_cast<Object&>(original), originals);
   for (std::size_t i = 0; i < originals.size(); ++i) {
     for (std::size_t k = 0; k < originals[i]->ComponentCount(); ++k) {
-      _registry->CopyFields(originals[i]->GetComponentAt(k), created[i]->GetComponentAt(k),
-                            lookup);
+      _registry->CopyFields(originals[i]->GetComponentAt(k), created[i]->GetComponentAt(k), lookup);
     }
   }
   if (parent && !parent->_destroyed) {
@@ -256,7 +256,8 @@ void World::Destroy(Object& object) {
 void World::Destroy(Component& component) {
   if (component._destroyed) return;
   _routines.StopOwnedBy(&component);
-  for (WorldListener* l : std::vector<WorldListener*>(_listeners)) l->OnComponentDestroying(component);
+  for (WorldListener* l : std::vector<WorldListener*>(_listeners))
+    l->OnComponentDestroying(component);
   if (component._live) {
     component._live = false;
     component.OnDisable();

@@ -99,7 +99,8 @@ class World {
   // Every live object in hierarchy order (roots in creation order, persistent roots last).
   const std::vector<Object*>& HierarchyOrder();
   std::vector<Object*> Roots() const;
-  void VisitActiveSubtree(const Object& root, const std::function<void(const Object&)>& visit) const;
+  void VisitActiveSubtree(const Object& root,
+                          const std::function<void(const Object&)>& visit) const;
   std::size_t ObjectCount() const { return _objects.size(); }
 
   // Walks of the frame.
@@ -127,8 +128,8 @@ class World {
   void DetachFromParent(Object& object);
   void Discard(Object& root);  // unlinks a subtree and frees it later, without hooks
   void RemoveRoot(Object& object);
-  Object* CopySubtree(const Object& original, Object* parent,
-                      std::unordered_map<Id, Id>& remap, std::vector<Object*>& created);
+  Object* CopySubtree(const Object& original, Object* parent, std::unordered_map<Id, Id>& remap,
+                      std::vector<Object*>& created);
 
   const Registry* _registry;
   RoutineScheduler _routines;

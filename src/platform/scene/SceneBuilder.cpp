@@ -38,7 +38,8 @@ class Resolver : public ReferenceResolver {
     return o;
   }
 
-  Component* ResolveComponent(const json& value, const TypeInfo* type, std::string& error) override {
+  Component* ResolveComponent(const json& value, const TypeInfo* type,
+                              std::string& error) override {
     Object* o = nullptr;
     Component* c = nullptr;
     if (!Target(value, o, c, error)) return nullptr;
@@ -69,12 +70,15 @@ class Resolver : public ReferenceResolver {
  private:
   bool Target(const json& value, Object*& object, Component*& component, std::string& error) {
     if (!value.is_object() || !value.contains("ref") || !value["ref"].is_string()) {
-      error = fmt::format("expects a reference {{\"ref\": \"id\"}}, got {}", field_detail::Show(value));
+      error =
+          fmt::format("expects a reference {{\"ref\": \"id\"}}, got {}", field_detail::Show(value));
       return false;
     }
     for (auto it = value.begin(); it != value.end(); ++it) {
-      if (it.key() != "ref" && it.key() != "path" && it.key() != "component" && it.key() != "index") {
-        error = fmt::format("unknown key \"{}\" in the reference {}", it.key(), field_detail::Show(value));
+      if (it.key() != "ref" && it.key() != "path" && it.key() != "component" &&
+          it.key() != "index") {
+        error = fmt::format("unknown key \"{}\" in the reference {}", it.key(),
+                            field_detail::Show(value));
         return false;
       }
     }
@@ -88,7 +92,8 @@ class Resolver : public ReferenceResolver {
     bool narrowed = value.contains("path") || value.contains("component");
     if (c != components.end()) {
       if (narrowed) {
-        error = fmt::format("\"{}\" is a component; \"path\" and \"component\" apply to objects", id);
+        error =
+            fmt::format("\"{}\" is a component; \"path\" and \"component\" apply to objects", id);
         return false;
       }
       component = c->second;
@@ -108,9 +113,11 @@ class Resolver : public ReferenceResolver {
       object = &t->GetObject();
     }
     if (auto typeIt = value.find("component"); typeIt != value.end()) {
-      const TypeInfo* type = typeIt->is_string() ? _registry.Find(typeIt->get<std::string>()) : nullptr;
+      const TypeInfo* type =
+          typeIt->is_string() ? _registry.Find(typeIt->get<std::string>()) : nullptr;
       if (!type) {
-        error = fmt::format("unknown component type {} in a reference", field_detail::Show(*typeIt));
+        error =
+            fmt::format("unknown component type {} in a reference", field_detail::Show(*typeIt));
         return false;
       }
       int index = 0;
@@ -129,7 +136,8 @@ class Resolver : public ReferenceResolver {
           return true;
         }
       }
-      error = fmt::format("\"{}\" has no {} component number {}", object->GetName(), type->name, index);
+      error =
+          fmt::format("\"{}\" has no {} component number {}", object->GetName(), type->name, index);
       return false;
     }
     return true;
@@ -169,7 +177,8 @@ bool CreateTree(const ObjectSpec& spec, Object* parent, const std::string& paren
   }
   for (const ObjectSpec& child : spec.children) {
     Object* ignored = nullptr;
-    if (!CreateTree(child, &o, path, world, registry, resolver, built, ignored, error)) return false;
+    if (!CreateTree(child, &o, path, world, registry, resolver, built, ignored, error))
+      return false;
   }
   // Deactivated last, so its children were created under it either way.
   if (!spec.active) o.SetActive(false);

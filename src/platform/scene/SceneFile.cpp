@@ -105,8 +105,8 @@ class Reader {
     Vec3 v;
     if (!it->is_array() || it->size() != 3 || !field_detail::ReadFloat((*it)[0], v.x) ||
         !field_detail::ReadFloat((*it)[1], v.y) || !field_detail::ReadFloat((*it)[2], v.z)) {
-      return Fail(file, path, fmt::format("\"{}\" expects [x, y, z], got {}", key,
-                                          field_detail::Show(*it)));
+      return Fail(file, path,
+                  fmt::format("\"{}\" expects [x, y, z], got {}", key, field_detail::Show(*it)));
     }
     out = v;
     return true;
@@ -146,18 +146,20 @@ class Reader {
     }
     if (auto it = j.find("layer"); it != j.end()) {
       if (!it->is_number_integer() || it->get<std::int64_t>() < 0 || it->get<std::int64_t>() > 31) {
-        return Fail(file, path, fmt::format("\"layer\" must be an integer from 0 to 31, got {}",
-                                            field_detail::Show(*it)));
+        return Fail(file, path,
+                    fmt::format("\"layer\" must be an integer from 0 to 31, got {}",
+                                field_detail::Show(*it)));
       }
       out.layer = it->get<int>();
     }
-    return Vector(j, "position", out.position, file, path) && Rotation(j, out.rotation, file, path) &&
-           Vector(j, "scale", out.scale, file, path);
+    return Vector(j, "position", out.position, file, path) &&
+           Rotation(j, out.rotation, file, path) && Vector(j, "scale", out.scale, file, path);
   }
 
   bool Fields(const json& fields, const TypeInfo& type, int scope, const std::string& file,
               const std::string& path, std::vector<FieldValue>& out) {
-    if (!fields.is_object()) return Fail(file, path, fmt::format("\"fields\" of {} must be an object", type.name));
+    if (!fields.is_object())
+      return Fail(file, path, fmt::format("\"fields\" of {} must be an object", type.name));
     for (auto it = fields.begin(); it != fields.end(); ++it) {
       if (!type.FindField(it.key())) {
         return Fail(file, path, fmt::format("unknown field \"{}\" on {}", it.key(), type.name));
@@ -179,7 +181,8 @@ class Reader {
     const TypeInfo* info = _registry.Find(out.type);
     if (!info) return Fail(file, path, fmt::format("unknown component type \"{}\"", out.type));
     if (!info->factory) {
-      return Fail(file, path, fmt::format("component type \"{}\" cannot be created on its own", out.type));
+      return Fail(file, path,
+                  fmt::format("component type \"{}\" cannot be created on its own", out.type));
     }
     out.scope = scope;
     out.file = file;
@@ -230,8 +233,9 @@ class Reader {
     const std::string path = Join(parentPath, name);
     if (auto it = j.find("prefab"); it != j.end()) {
       if (!it->is_string()) return Fail(file, path, "\"prefab\" must be a path inside content/");
-      if (!OnlyKeys(j, {"prefab", "name", "id", "active", "layer", "position", "rotation", "scale",
-                        "components", "children", "overrides"},
+      if (!OnlyKeys(j,
+                    {"prefab", "name", "id", "active", "layer", "position", "rotation", "scale",
+                     "components", "children", "overrides"},
                     file, path)) {
         return false;
       }
@@ -245,8 +249,9 @@ class Reader {
              Components(j, "components", scope, file, finalPath, out.components) &&
              Children(j, "children", scope, file, finalPath, out.children);
     }
-    if (!OnlyKeys(j, {"name", "id", "active", "layer", "position", "rotation", "scale",
-                      "components", "children"},
+    if (!OnlyKeys(j,
+                  {"name", "id", "active", "layer", "position", "rotation", "scale", "components",
+                   "children"},
                   file, path)) {
       return false;
     }
@@ -265,7 +270,8 @@ class Reader {
       if (open == prefabPath) {
         std::string chain;
         for (const std::string& p : _prefabStack) chain += Display(p) + " -> ";
-        return Fail(file, parentPath, fmt::format("prefab cycle: {}{}", chain, Display(prefabPath)));
+        return Fail(file, parentPath,
+                    fmt::format("prefab cycle: {}{}", chain, Display(prefabPath)));
       }
     }
     json doc;
@@ -288,7 +294,8 @@ class Reader {
     std::size_t start = 0;
     while (start < path.size()) {
       std::size_t slash = path.find('/', start);
-      std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      std::string part =
+          path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
       ObjectSpec* next = nullptr;
       for (ObjectSpec& child : at->children) {
         if (child.name == part) {
@@ -311,8 +318,9 @@ class Reader {
     if (!list->is_array()) return Fail(file, path, "\"overrides\" must be an array");
     for (const json& o : *list) {
       if (!o.is_object()) return Fail(file, path, "an override must be an object");
-      if (!OnlyKeys(o, {"path", "name", "active", "layer", "position", "rotation", "scale",
-                        "component", "index", "enabled", "fields", "addComponents", "addChildren"},
+      if (!OnlyKeys(o,
+                    {"path", "name", "active", "layer", "position", "rotation", "scale",
+                     "component", "index", "enabled", "fields", "addComponents", "addChildren"},
                     file, path)) {
         return false;
       }
@@ -324,8 +332,8 @@ class Reader {
       ObjectSpec* node = FindNode(instance, inner);
       const std::string nodePath = Join(path, inner);
       if (!node) {
-        return Fail(file, nodePath, fmt::format("the prefab {} has no object at \"{}\"",
-                                                instance.prefab, inner));
+        return Fail(file, nodePath,
+                    fmt::format("the prefab {} has no object at \"{}\"", instance.prefab, inner));
       }
       if (!Properties(o, *node, file, nodePath)) return false;
       if (!ComponentOverride(o, *node, scope, file, nodePath)) return false;
@@ -365,7 +373,8 @@ class Reader {
       }
     }
     if (!target) {
-      return Fail(file, path, fmt::format("no {} component number {} to override", typeName, index));
+      return Fail(file, path,
+                  fmt::format("no {} component number {} to override", typeName, index));
     }
     if (auto it = o.find("enabled"); it != o.end()) {
       if (!it->is_boolean()) return Fail(file, path, "\"enabled\" must be true or false");

@@ -58,8 +58,8 @@ std::shared_ptr<SceneLoad> SceneManager::LoadAsync(int buildIndex) {
     auto load = std::make_shared<SceneLoad>();
     load->_index = buildIndex;
     load->_failed = true;
-    Log::Format("scene load failed: no scene at build index {} (the build list has {})",
-                buildIndex, _buildList.Count());
+    Log::Format("scene load failed: no scene at build index {} (the build list has {})", buildIndex,
+                _buildList.Count());
     return load;
   }
   return Begin(name, buildIndex);

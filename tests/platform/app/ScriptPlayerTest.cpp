@@ -2,6 +2,7 @@
 // asking for the right frames, and checks passing or stopping the run with a useful message.
 
 #include "platform/app/ScriptPlayer.h"
+#include "platform/store/MemoryPreferenceStore.h"
 
 #include <functional>
 #include <map>
@@ -43,19 +44,7 @@ class Ticker : public Component {
   int _count = 0;
 };
 
-class MapPrefs : public PreferenceStore {
- public:
-  std::map<std::string, std::int32_t> values;
-  bool HasKey(const std::string& key) const override { return values.count(key) != 0; }
-  std::int32_t GetInt(const std::string& key, std::int32_t defaultValue) const override {
-    auto it = values.find(key);
-    return it == values.end() ? defaultValue : it->second;
-  }
-  void SetInt(const std::string& key, std::int32_t value) override { values[key] = value; }
-  void DeleteKey(const std::string& key) override { values.erase(key); }
-  void DeleteAll() override { values.clear(); }
-  bool Save() override { return true; }
-};
+using MapPrefs = MemoryPreferenceStore;
 
 class ScriptPlayerTest : public testing::RuntimeTest {
  protected:
@@ -270,7 +259,8 @@ TEST_F(ScriptPlayerTest, LogChecksSeeTheLinesSinceTheScriptStarted) {
 
 TEST_F(ScriptPlayerTest, PrefChecksTellAbsentFromZero) {
   MapPrefs prefs;
-  prefs.values = {{"best", 3}, {"zero", 0}};
+  prefs.SetInt("best", 3);
+  prefs.SetInt("zero", 0);
   const std::vector<CheckCase> cases = {
       {"expect pref best 3", ""},
       {"expect pref zero 0", ""},
@@ -313,8 +303,7 @@ TEST_F(ScriptPlayerTest, ObjectChecksUseWorldPositionsAndActiveObjectsFirst) {
       {"expect position Board/Row/Nope 0 0 0",
        "no object at \"Board/Row/Nope\": \"Board/Row\" has no child \"Nope\""},
       {"expect position Board/Nope/Cell 0 0 0", "\"Board\" has no child \"Nope\""},
-      {"expect position Nope/Row 0 0 0",
-       "no object at \"Nope/Row\": no active object is named \"Nope\""},
+      {"expect position Nope/Row 0 0 0", "no object at \"Nope/Row\": no object is named \"Nope\""},
       {"expect position Dup 4 5 6", ""},
       {"expect active Board true", ""},
       {"expect active Board false",
@@ -324,7 +313,9 @@ TEST_F(ScriptPlayerTest, ObjectChecksUseWorldPositionsAndActiveObjectsFirst) {
        "check failed: expect active Board/Hidden true: it is "
        "inactive"},
       {"expect active Board/Hidden/Inner false", ""},
-      {"expect active Hidden false", "no active object is named \"Hidden\""},
+      // An inactive object is still found by its own name when no active one has it.
+      {"expect active Hidden false", ""},
+      {"expect active Hidden true", "check failed: expect active Hidden true: it is inactive"},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.script);

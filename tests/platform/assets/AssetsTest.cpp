@@ -109,7 +109,8 @@ TEST_F(AssetsTest, FailuresNameTheAssetPath) {
     std::string error;
   };
   const std::vector<Failure> cases = {
-      {"levels/none.json", TextAsset::kAssetType, "levels/none.json: no such asset in " + Root() + "/"},
+      {"levels/none.json", TextAsset::kAssetType,
+       "levels/none.json: no such asset in " + Root() + "/"},
       {"notes", TextAsset::kAssetType, "notes: is a folder, not an asset"},
       {"readme.txt", "Mesh", "readme.txt: no loader for assets of kind \"Mesh\""},
   };
@@ -132,14 +133,16 @@ TEST_F(AssetsTest, RegisteredKindsLoadOnceAndFailuresAreNotKept) {
   Assets assets(Root());
   int calls = 0;
   bool fail = true;
-  assets.RegisterKind(Clip::kAssetType, [&](const std::string& fullPath, std::string& error) -> std::shared_ptr<Asset> {
-    ++calls;
-    if (fail) {
-      error = "not a clip";
-      return nullptr;
-    }
-    return std::make_shared<Clip>(fullPath);
-  });
+  assets.RegisterKind(
+      Clip::kAssetType,
+      [&](const std::string& fullPath, std::string& error) -> std::shared_ptr<Asset> {
+        ++calls;
+        if (fail) {
+          error = "not a clip";
+          return nullptr;
+        }
+        return std::make_shared<Clip>(fullPath);
+      });
   EXPECT_TRUE(assets.HasKind("Clip"));
   EXPECT_TRUE(assets.HasKind(TextAsset::kAssetType));
   EXPECT_FALSE(assets.HasKind("Mesh"));
@@ -163,14 +166,16 @@ TEST_F(AssetsTest, RegisteredKindsLoadOnceAndFailuresAreNotKept) {
 
 TEST_F(AssetsTest, ALoaderThatMakesTheWrongTypeIsCaught) {
   Assets assets(Root());
-  assets.RegisterKind(Clip::kAssetType, [](const std::string&, std::string&) -> std::shared_ptr<Asset> {
-    return std::make_shared<TextAsset>("not a clip");
-  });
+  assets.RegisterKind(Clip::kAssetType,
+                      [](const std::string&, std::string&) -> std::shared_ptr<Asset> {
+                        return std::make_shared<TextAsset>("not a clip");
+                      });
   std::string error;
   EXPECT_EQ(assets.Load<Clip>("readme.txt", error), nullptr);
   EXPECT_EQ(error, "readme.txt: the Clip loader made an asset of another type");
 
-  assets.RegisterKind(Clip::kAssetType, [](const std::string&, std::string&) { return std::shared_ptr<Asset>(); });
+  assets.RegisterKind(Clip::kAssetType,
+                      [](const std::string&, std::string&) { return std::shared_ptr<Asset>(); });
   EXPECT_EQ(assets.Load<Clip>("notes/a.txt", error), nullptr);
   EXPECT_EQ(error, "notes/a.txt: the loader gave no asset");
 }

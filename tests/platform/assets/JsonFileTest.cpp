@@ -25,14 +25,15 @@ struct SyntaxCase {
 
 TEST(JsonFile, SyntaxErrorsNameTheLineAndColumnWhereParsingStopped) {
   const std::vector<SyntaxCase> cases = {
-      {"trailing comma", "{\"a\": 1,\n}", "line 2, column 1: ", "unexpected '}'; expected string literal"},
+      {"trailing comma", "{\"a\": 1,\n}",
+       "line 2, column 1: ", "unexpected '}'; expected string literal"},
       {"empty text", "", "line 1, column 1: ", "unexpected end of input"},
       {"cut short after blank lines", "[1,\n\n", "line 3, column 1: ", "unexpected end of input"},
-      {"bad literal", "{\n  \"name\": \"x\",\n  \"size\": tru\n}", "line 3, column 14: ",
-       "invalid literal"},
+      {"bad literal", "{\n  \"name\": \"x\",\n  \"size\": tru\n}",
+       "line 3, column 14: ", "invalid literal"},
       {"raw newline in a string", "[\"abc\n\"]", "line 1, column 6: ", "control character"},
-      {"columns count characters, not bytes", "[\"h\xC3\xA9llo\" 1]", "line 1, column 10: ",
-       "expected ']'"},
+      {"columns count characters, not bytes", "[\"h\xC3\xA9llo\" 1]",
+       "line 1, column 10: ", "expected ']'"},
       {"byte order mark is not a column", "\xEF\xBB\xBF[}", "line 1, column 2: ", "unexpected '}'"},
       {"text after the document", "{}}", "line 1, column 3: ", "expected end of input"},
       {"number too large", "[1e999]", "line 1, column 6: ", "number overflow"},
@@ -66,7 +67,8 @@ TEST(JsonFile, ALongLastReadTokenIsCutToItsEnd) {
 TEST(JsonFile, ValidTextParsesWithEscapes) {
   nlohmann::json out;
   std::string error;
-  ASSERT_TRUE(ParseJson("\xEF\xBB\xBF{\"t\": \"a\\nb\\t\\\"c\\\" \\u00e9\", \"n\": [1, 2.5, null]}", out, error))
+  ASSERT_TRUE(ParseJson("\xEF\xBB\xBF{\"t\": \"a\\nb\\t\\\"c\\\" \\u00e9\", \"n\": [1, 2.5, null]}",
+                        out, error))
       << error;
   EXPECT_EQ(out["t"], "a\nb\t\"c\" \xC3\xA9");
   EXPECT_EQ(out["n"], (nlohmann::json{1, 2.5, nullptr}));

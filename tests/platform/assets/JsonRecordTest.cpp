@@ -91,9 +91,9 @@ TEST(JsonRecord, ReadsATutorialWithEscapesAndNestedRecords) {
   EXPECT_FLOAT_EQ(tutorial.scale, 2.0f);
   EXPECT_THAT(tutorial.tags, ElementsAre("intro", "touch"));
   EXPECT_THAT(tutorial.steps, ElementsAre(-1, 0, 2147483647));
-  EXPECT_THAT(tutorial.lines, ElementsAre(Line{"Tap a block\nto turn it", 4.5f},
-                                          Line{"Say \"go\"\t\xC3\xA9 \xF0\x9F\x98\x80", 3.0f},
-                                          Line{"", 3.0f}));
+  EXPECT_THAT(tutorial.lines,
+              ElementsAre(Line{"Tap a block\nto turn it", 4.5f},
+                          Line{"Say \"go\"\t\xC3\xA9 \xF0\x9F\x98\x80", 3.0f}, Line{"", 3.0f}));
   EXPECT_EQ(tutorial.style, (Style{0.25, "body"}));
 }
 
@@ -155,8 +155,10 @@ struct WrongCase {
 TEST(JsonRecord, AWrongTypeNamesItsPathAndLeavesTheRecordUntouched) {
   const RecordReader<Tutorial> reader = TutorialReader();
   const std::vector<WrongCase> cases = {
-      {R"({"lines": [{"text": "a"}, {"text": "b"}, {"text": 42}]})", "lines[2].text: expects a string, got 42"},
-      {R"({"lines": [{"text": "a", "seconds": "long"}]})", "lines[0].seconds: expects a number, got \"long\""},
+      {R"({"lines": [{"text": "a"}, {"text": "b"}, {"text": 42}]})",
+       "lines[2].text: expects a string, got 42"},
+      {R"({"lines": [{"text": "a", "seconds": "long"}]})",
+       "lines[0].seconds: expects a number, got \"long\""},
       {R"({"lines": {"text": "a"}})", "lines: expects an array, got {\"text\":\"a\"}"},
       {R"({"lines": [3]})", "lines[0]: expects an object, got 3"},
       {R"({"title": null})", "title: expects a string, got null"},
@@ -201,7 +203,8 @@ TEST(JsonRecord, ATextAssetsErrorsStartWithItsPath) {
   };
   const std::vector<AssetCase> cases = {
       {R"({"lines": [{"text": "one\ntwo"}]})", true, ""},
-      {"{\"lines\": [\n  {\"text\": 42}\n]}", false, "tutorial/one.json: lines[0].text: expects a string, got 42"},
+      {"{\"lines\": [\n  {\"text\": 42}\n]}", false,
+       "tutorial/one.json: lines[0].text: expects a string, got 42"},
       {"{\"lines\": [\n  {\"text\" \"a\"}\n]}", false,
        "tutorial/one.json: line 2, column 13: syntax error while parsing object separator - "
        "unexpected string literal; expected ':'"},

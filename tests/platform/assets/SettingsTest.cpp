@@ -22,7 +22,9 @@ class SettingsTest : public ::testing::Test {
   SettingsTest() {
     log.AddSink([this](std::string_view line) { lines.emplace_back(line); });
   }
-  std::string WriteSettings(const std::string& text) { return folder.Write("data/settings.json", text); }
+  std::string WriteSettings(const std::string& text) {
+    return folder.Write("data/settings.json", text);
+  }
 
   testing::TempFolder folder;
   Log log;
@@ -73,7 +75,8 @@ TEST_F(SettingsTest, ABrokenFileIsLoggedOnceWithItsPathAndTheDefaultsApply) {
       {"missing value", "{\"ads.fill\": }", "line 1, column 14: "},
       {"cut short", "{\"ads.fill\": \"none\",\n", "line 2, column 1: "},
       {"empty file", "", "line 1, column 1: "},
-      {"an array", "[\"ads.fill\", \"none\"]", "expects an object of settings, got [\"ads.fill\",\"none\"]"},
+      {"an array", "[\"ads.fill\", \"none\"]",
+       "expects an object of settings, got [\"ads.fill\",\"none\"]"},
       {"a string", "\"ads.fill=none\"", "expects an object of settings, got \"ads.fill=none\""},
   };
   for (const BrokenCase& c : cases) {
@@ -91,7 +94,8 @@ TEST_F(SettingsTest, ABrokenFileIsLoggedOnceWithItsPathAndTheDefaultsApply) {
 }
 
 TEST_F(SettingsTest, AValueOfTheWrongTypeGivesTheDefaultAndIsLoggedOncePerKey) {
-  std::string path = WriteSettings(R"({"games.signedIn": "yes", "ads.fill": 3, "ads.delayFrames": 2.5,
+  std::string path =
+      WriteSettings(R"({"games.signedIn": "yes", "ads.fill": 3, "ads.delayFrames": 2.5,
                                        "nested": {"a": 1}})");
   Settings settings = Settings::Load(path, &log);
   EXPECT_TRUE(settings.GetBool("games.signedIn", true));
@@ -100,11 +104,14 @@ TEST_F(SettingsTest, AValueOfTheWrongTypeGivesTheDefaultAndIsLoggedOncePerKey) {
   EXPECT_EQ(settings.GetInt("ads.delayFrames", 4), 4);
   EXPECT_DOUBLE_EQ(settings.GetNumber("nested", 1.0), 1.0);
   EXPECT_EQ(settings.GetInt("ads.delayFrames", 4), 4);
-  EXPECT_THAT(lines, ElementsAre(
-      "settings: \"games.signedIn\" in " + path + " expects true or false, got \"yes\"; using the default",
-      "settings: \"ads.fill\" in " + path + " expects a string, got 3; using the default",
-      "settings: \"ads.delayFrames\" in " + path + " expects an integer, got 2.5; using the default",
-      "settings: \"nested\" in " + path + " expects a number, got {\"a\":1}; using the default"));
+  EXPECT_THAT(lines, ElementsAre("settings: \"games.signedIn\" in " + path +
+                                     " expects true or false, got \"yes\"; using the default",
+                                 "settings: \"ads.fill\" in " + path +
+                                     " expects a string, got 3; using the default",
+                                 "settings: \"ads.delayFrames\" in " + path +
+                                     " expects an integer, got 2.5; using the default",
+                                 "settings: \"nested\" in " + path +
+                                     " expects a number, got {\"a\":1}; using the default"));
 }
 
 struct OverrideCase {
@@ -115,14 +122,8 @@ struct OverrideCase {
 TEST_F(SettingsTest, OverridesAreReadAsJsonWhenTheyAreJson) {
   std::string path = WriteSettings(R"({"games.signedIn": true, "ads.fill": "rewarded"})");
   const std::vector<OverrideCase> cases = {
-      {"false", false},
-      {"3", 3},
-      {"-2.5", -2.5},
-      {"none", "none"},
-      {"\"true\"", "true"},
-      {"", ""},
-      {"tru", "tru"},
-      {"{\"broken\"", "{\"broken\""},
+      {"false", false},     {"3", 3}, {"-2.5", -2.5}, {"none", "none"},
+      {"\"true\"", "true"}, {"", ""}, {"tru", "tru"}, {"{\"broken\"", "{\"broken\""},
   };
   for (const OverrideCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -151,9 +152,10 @@ TEST_F(SettingsTest, AnOverrideReplacesAWrongValueAndIsNamedWhenItIsWrong) {
   // A fresh wrong value is reported again, naming where it came from.
   settings.Override("games.signedIn", "maybe");
   EXPECT_TRUE(settings.GetBool("games.signedIn", true));
-  EXPECT_THAT(lines, ElementsAre(
-      "settings: \"games.signedIn\" in " + path + " expects true or false, got \"yes\"; using the default",
-      "settings: \"games.signedIn\" in --set expects true or false, got \"maybe\"; using the default"));
+  EXPECT_THAT(lines, ElementsAre("settings: \"games.signedIn\" in " + path +
+                                     " expects true or false, got \"yes\"; using the default",
+                                 "settings: \"games.signedIn\" in --set expects true or false, got "
+                                 "\"maybe\"; using the default"));
 }
 
 TEST_F(SettingsTest, CommandLineAssignmentsSplitAtTheFirstEquals) {

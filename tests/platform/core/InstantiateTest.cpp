@@ -127,7 +127,9 @@ class InstantiateTest : public testing::RuntimeTest {
 
   Object* Copy(Object* parent = nullptr) { return world().Instantiate(*crate, parent); }
 
-  static Object& Child(Object& o, std::size_t i) { return o.GetTransform().GetChild(i).GetObject(); }
+  static Object& Child(Object& o, std::size_t i) {
+    return o.GetTransform().GetChild(i).GetObject();
+  }
 
   Events recorded;
   Object *crate = nullptr, *lid = nullptr, *inside = nullptr, *bolt = nullptr, *shelf = nullptr;
@@ -346,8 +348,8 @@ TEST_F(InstantiateTest, ACopyPlacedInsideItsOwnTemplateCopiesTheTemplateAsItWas)
     EXPECT_EQ(Child(*copy, 0).GetTransform().ChildCount(), 0u);
     EXPECT_EQ(Child(*copy, 1).GetName(), "Inside");
     EXPECT_EQ(copy->GetComponent<Link>()->target.Get(), &Child(*copy, 0));
-    EXPECT_THAT(recorded, ElementsAre("crate.Awake", "lid.Awake", "lidOff.Awake",
-                                      "crate.OnEnable", "lid.OnEnable"));
+    EXPECT_THAT(recorded, ElementsAre("crate.Awake", "lid.Awake", "lidOff.Awake", "crate.OnEnable",
+                                      "lid.OnEnable"));
     world().DestroyAll();
     world().ReleaseGarbage();
     recorded.clear();
@@ -364,7 +366,7 @@ TEST_F(InstantiateTest, AnUnregisteredComponentMakesTheCopyFailWithoutCreatingAn
     SCOPED_TRACE(c.where);
     BuildTemplate();
     Object& holder = Make("Holder");
-    Object* target = std::string(c.where) == "Crate" ? crate
+    Object* target = std::string(c.where) == "Crate"  ? crate
                      : std::string(c.where) == "Bolt" ? bolt
                                                       : lid;
     target->AddComponent<Unregistered>();

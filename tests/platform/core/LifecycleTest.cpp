@@ -30,9 +30,7 @@ class Recorder : public Component {
   void LateUpdate() override { Record("LateUpdate"); }
   void OnDisable() override { Record("OnDisable"); }
   void OnDestroy() override { Record("OnDestroy"); }
-  void OnApplicationPause(bool paused) override {
-    Record(paused ? "Pause(true)" : "Pause(false)");
-  }
+  void OnApplicationPause(bool paused) override { Record(paused ? "Pause(true)" : "Pause(false)"); }
 
  private:
   void Record(const char* hook, const std::function<void()>& action = {}) {
@@ -45,7 +43,9 @@ class Recorder : public Component {
 
 class LifecycleTest : public testing::RuntimeTest {
  protected:
-  Recorder& Add(Object& o, const std::string& name) { return o.AddComponent<Recorder>(events, name); }
+  Recorder& Add(Object& o, const std::string& name) {
+    return o.AddComponent<Recorder>(events, name);
+  }
   // Events of one hook kind only, in order.
   Events Only(const std::string& hook) const {
     Events out;
@@ -77,11 +77,12 @@ TEST_F(LifecycleTest, SceneObjectsWakeInHierarchyOrderThenEnableThenStartInTheFi
   });
   EXPECT_TRUE(events.empty()) << "a scene's hooks wait for the frame";
   Step();
-  EXPECT_THAT(events, ElementsAre("a.Awake", "a2.Awake", "a1.Awake", "b.Awake",        //
-                                  "a.OnEnable", "a2.OnEnable", "a1.OnEnable", "b.OnEnable",  //
-                                  "a.Start", "a2.Start", "a1.Start", "b.Start",          //
-                                  "a.Update", "a2.Update", "a1.Update", "b.Update",      //
-                                  "a.LateUpdate", "a2.LateUpdate", "a1.LateUpdate", "b.LateUpdate"));
+  EXPECT_THAT(events,
+              ElementsAre("a.Awake", "a2.Awake", "a1.Awake", "b.Awake",              //
+                          "a.OnEnable", "a2.OnEnable", "a1.OnEnable", "b.OnEnable",  //
+                          "a.Start", "a2.Start", "a1.Start", "b.Start",              //
+                          "a.Update", "a2.Update", "a1.Update", "b.Update",          //
+                          "a.LateUpdate", "a2.LateUpdate", "a1.LateUpdate", "b.LateUpdate"));
 }
 
 TEST_F(LifecycleTest, PhysicsStepsFollowTheClockAgainstASixtiethOfASecond) {
@@ -293,7 +294,8 @@ TEST_F(LifecycleTest, TheMainThreadQueueDeliversInOrderBeforeTheCreationStep) {
   });
   worker.join();
   Step();
-  EXPECT_THAT(Events(events.begin(), events.begin() + 3), ElementsAre("posted.1", "posted.2", "a.Awake"));
+  EXPECT_THAT(Events(events.begin(), events.begin() + 3),
+              ElementsAre("posted.1", "posted.2", "a.Awake"));
   EXPECT_EQ(Count("posted.later"), 0) << "work posted during a delivery waits a frame";
   Step();
   EXPECT_EQ(Count("posted.later"), 1);
@@ -315,8 +317,8 @@ TEST_F(LifecycleTest, DestroyingRunsChildrenFirstAndHandlesReadNoneAfterwards) {
   Ref<Object> c1(&root->GetTransform().GetChild(0).GetObject());
   events.clear();
   world().Destroy(*root);
-  EXPECT_THAT(Only("OnDestroy"), ElementsAre("c1a.OnDestroy", "c1.OnDestroy", "c2.OnDestroy",
-                                             "root.OnDestroy"));
+  EXPECT_THAT(Only("OnDestroy"),
+              ElementsAre("c1a.OnDestroy", "c1.OnDestroy", "c2.OnDestroy", "root.OnDestroy"));
   EXPECT_FALSE(c1);
   Step();
   EXPECT_THAT(Only("Update"), ::testing::IsEmpty());
@@ -329,8 +331,8 @@ TEST_F(LifecycleTest, ShuttingDownRunsDestroyHooks) {
   o.AddComponent<Recorder>(own, "a");
   rt->RunFrame(1.0 / 60);
   delete rt;
-  EXPECT_THAT(own, ElementsAreArray({"a.Awake", "a.OnEnable", "a.Start", "a.Update",
-                                     "a.LateUpdate", "a.OnDisable", "a.OnDestroy"}));
+  EXPECT_THAT(own, ElementsAreArray({"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate",
+                                     "a.OnDisable", "a.OnDestroy"}));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The engine log reaches its console stream, its file and its sinks, from any thread.
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -63,12 +63,14 @@ TEST(Log, LinesFromSeveralThreadsArriveWhole) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&log, t] {
-      for (int i = 0; i < 200; ++i) log.Write("thread " + std::to_string(t) + " line " + std::to_string(i));
+      for (int i = 0; i < 200; ++i)
+        log.Write("thread " + std::to_string(t) + " line " + std::to_string(i));
     });
   }
   for (auto& th : threads) th.join();
   ASSERT_EQ(lines.size(), 800u);
-  for (const auto& line : lines) EXPECT_THAT(line, ::testing::MatchesRegex("thread [0-3] line [0-9]+"));
+  for (const auto& line : lines)
+    EXPECT_THAT(line, ::testing::MatchesRegex("thread [0-3] line [0-9]+"));
 }
 
 TEST(Log, TheCurrentLogReceivesStaticLines) {

@@ -108,10 +108,18 @@ TEST_F(ObjectTest, HandlesReadNoneOnceTheirTargetIsDestroyed) {
     ASSERT_TRUE(rootRef && childRef && rootCompRef && childCompRef && childAsBase);
 
     switch (c.destroy) {
-      case kRootObject: world().Destroy(root); break;
-      case kRootComponent: world().Destroy(rootHooks); break;
-      case kChildObject: world().Destroy(child); break;
-      case kChildComponent: world().Destroy(childHooks); break;
+      case kRootObject:
+        world().Destroy(root);
+        break;
+      case kRootComponent:
+        world().Destroy(rootHooks);
+        break;
+      case kChildObject:
+        world().Destroy(child);
+        break;
+      case kChildComponent:
+        world().Destroy(childHooks);
+        break;
     }
     // At once, before the frame ends and before memory goes.
     EXPECT_EQ(static_cast<bool>(rootRef), c.rootObject);
@@ -219,12 +227,9 @@ TEST_F(ObjectTest, ActiveInHierarchyNeedsTheOwnFlagAndEveryAncestors) {
     bool expected[3];  // active in hierarchy
   };
   const Case cases[] = {
-      {{true, true, true}, {true, true, true}},
-      {{false, true, true}, {false, false, false}},
-      {{true, false, true}, {true, false, false}},
-      {{true, true, false}, {true, true, false}},
-      {{false, false, false}, {false, false, false}},
-      {{true, false, false}, {true, false, false}},
+      {{true, true, true}, {true, true, true}},       {{false, true, true}, {false, false, false}},
+      {{true, false, true}, {true, false, false}},    {{true, true, false}, {true, true, false}},
+      {{false, false, false}, {false, false, false}}, {{true, false, false}, {true, false, false}},
   };
   Object& root = Make("Root");
   Object& middle = Make("Middle", &root);
@@ -316,21 +321,23 @@ TEST_F(ObjectTest, FindChildLooksAtDirectChildrenActiveOrNot) {
     const char* path;
     Object* expected;
   } cases[] = {
-      {"Body", &body},  // the first of two with that name, though inactive
-      {"Hidden", &hidden},
-      {"Part", nullptr},  // a grandchild is not a direct child
-      {"Root", nullptr},
-      {"", nullptr},
+      {"Body", &body},                         // the first of two with that name, though inactive
+      {"Hidden", &hidden}, {"Part", nullptr},  // a grandchild is not a direct child
+      {"Root", nullptr},   {"", nullptr},
   };
   for (const auto& c : cases) {
     Transform* found = root.GetTransform().FindChild(c.path);
-    EXPECT_EQ(found ? &found->GetObject() : nullptr, c.expected) << "FindChild \"" << c.path << "\"";
+    EXPECT_EQ(found ? &found->GetObject() : nullptr, c.expected)
+        << "FindChild \"" << c.path << "\"";
   }
   const struct {
     const char* path;
     Object* expected;
   } paths[] = {
-      {"Body/Part", &part}, {"Body/Missing", nullptr}, {"Missing/Part", nullptr}, {"", &root},
+      {"Body/Part", &part},
+      {"Body/Missing", nullptr},
+      {"Missing/Part", nullptr},
+      {"", &root},
   };
   for (const auto& c : paths) {
     Transform* found = root.GetTransform().FindPath(c.path);
@@ -408,9 +415,8 @@ TEST_F(ObjectTest, GetComponentsInChildrenSkipsInactiveSubtreesInHierarchyOrder)
   EXPECT_THAT(a1x.GetComponentsInChildren<Shape>(), IsEmpty());
 
   a1.SetActive(true);
-  EXPECT_THAT(a.GetComponentsInChildren<Shape>(), ElementsAre(&aCube, &aShape,
-                                                              a1.GetComponent<Shape>(),
-                                                              a1x.GetComponent<Shape>()));
+  EXPECT_THAT(a.GetComponentsInChildren<Shape>(),
+              ElementsAre(&aCube, &aShape, a1.GetComponent<Shape>(), a1x.GetComponent<Shape>()));
 }
 
 // ---- transform maths ---------------------------------------------------------------------
@@ -435,14 +441,30 @@ TEST_F(ObjectTest, WorldValuesApplyEveryLocalTransformUpTheChain) {
       {"parent turned about Y", {{{0, 0, 0}, {0, 90, 0}}, {{0, 0, 1}}}, {1, 0, 0}, x, y, {1, 1, 1}},
       {"scaled unevenly, turned, moved: X axis",
        {{{1, 2, 3}, {0, 90, 0}, {2, 1, 3}}, {{1, 0, 0}, {0, 0, 0}, {1, 2, 1}}},
-       {1, 2, 1}, x, y, {2, 2, 3}},
+       {1, 2, 1},
+       x,
+       y,
+       {2, 2, 3}},
       {"scaled unevenly, turned, moved: Z axis",
-       {{{1, 2, 3}, {0, 90, 0}, {2, 1, 3}}, {{0, 0, 1}}}, {4, 2, 3}, x, y, {2, 1, 3}},
+       {{{1, 2, 3}, {0, 90, 0}, {2, 1, 3}}, {{0, 0, 1}}},
+       {4, 2, 3},
+       x,
+       y,
+       {2, 1, 3}},
       {"child turn is applied before the parent's",
-       {{{0, 0, 0}, {0, 90, 0}}, {{0, 0, 0}, {90, 0, 0}}}, {0, 0, 0}, -y, x, {1, 1, 1}},
+       {{{0, 0, 0}, {0, 90, 0}}, {{0, 0, 0}, {90, 0, 0}}},
+       {0, 0, 0},
+       -y,
+       x,
+       {1, 1, 1}},
       {"three levels",
-       {{{0, 0, 10}, {90, 0, 0}}, {{0, 1, 0}, {0, 0, 0}, {1, 1, 2}}, {{0, 0, 1}, {0, 0, 0}, {3, 1, 1}}},
-       {0, -2, 11}, -y, z, {3, 1, 2}},
+       {{{0, 0, 10}, {90, 0, 0}},
+        {{0, 1, 0}, {0, 0, 0}, {1, 1, 2}},
+        {{0, 0, 1}, {0, 0, 0}, {3, 1, 1}}},
+       {0, -2, 11},
+       -y,
+       z,
+       {3, 1, 2}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

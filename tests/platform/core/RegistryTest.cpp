@@ -236,14 +236,14 @@ class RegistryTest : public testing::RuntimeTest {
  protected:
   RegistryTest() : resolver(world()) {
     Registry& r = registry();
-    r.RegisterEnum<Mode>("Mode", {{"Idle", Mode::Idle},
-                                  {"Spin", Mode::Spin},
-                                  {"Slide", Mode::Slide},
-                                  {"Off", Mode::Off}});
-    r.RegisterEnum<Layers>("Layers", {{"None", Layers::None},
-                                      {"Front", Layers::Front},
-                                      {"Back", Layers::Back},
-                                      {"Side", Layers::Side}},
+    r.RegisterEnum<Mode>(
+        "Mode",
+        {{"Idle", Mode::Idle}, {"Spin", Mode::Spin}, {"Slide", Mode::Slide}, {"Off", Mode::Off}});
+    r.RegisterEnum<Layers>("Layers",
+                           {{"None", Layers::None},
+                            {"Front", Layers::Front},
+                            {"Back", Layers::Back},
+                            {"Side", Layers::Side}},
                            /*flags=*/true);
     r.Register<Shape>("Shape")
         .Field("visible", &Shape::visible)
@@ -424,29 +424,34 @@ TEST_F(RegistryFieldTest, ScalarsAndStrings) {
 TEST_F(RegistryFieldTest, VectorsAndRotations) {
   CheckAccepted({
       {"size", {1, 2, 3}, [](const Shape& s) { EXPECT_EQ(s.size, Vec3(1, 2, 3)); }},
-      {"size", {0.5, -1, 2e3},
-       [](const Shape& s) { EXPECT_EQ(s.size, Vec3(0.5f, -1, 2000)); }},
+      {"size", {0.5, -1, 2e3}, [](const Shape& s) { EXPECT_EQ(s.size, Vec3(0.5f, -1, 2000)); }},
       // Three numbers are Euler degrees, in the order x, y, z.
-      {"spin", {10, 20, 30},
+      {"spin",
+       {10, 20, 30},
        [](const Shape& s) { EXPECT_TRUE(SameRotation(s.spin, math::Euler(10, 20, 30))); }},
-      {"spin", {90, 0, 0},
+      {"spin",
+       {90, 0, 0},
        [](const Shape& s) { EXPECT_TRUE(SameRotation(s.spin, math::Euler(90, 0, 0))); }},
       // Four numbers are a quaternion written x, y, z, w.
-      {"spin", {1, 0, 0, 0},
+      {"spin",
+       {1, 0, 0, 0},
        [](const Shape& s) {
          EXPECT_TRUE(SameRotation(s.spin, math::FromXYZW(1, 0, 0, 0))) << Show(s.spin);
        }},
-      {"spin", {0, 0.7071068, 0, 0.7071068},
+      {"spin",
+       {0, 0.7071068, 0, 0.7071068},
        [](const Shape& s) {
          EXPECT_TRUE(SameRotation(s.spin, math::AngleAxis(90, math::Up()))) << Show(s.spin);
        }},
       // A quaternion of any length is normalised.
-      {"spin", {0, 0, 0, 2},
+      {"spin",
+       {0, 0, 0, 2},
        [](const Shape& s) {
          EXPECT_TRUE(SameRotation(s.spin, math::Identity()));
          EXPECT_NEAR(glm::length(s.spin), 1.0f, 1e-6f);
        }},
-      {"spin", {0, 3, 0, 3},
+      {"spin",
+       {0, 3, 0, 3},
        [](const Shape& s) {
          EXPECT_TRUE(SameRotation(s.spin, math::AngleAxis(90, math::Up())));
          EXPECT_NEAR(glm::length(s.spin), 1.0f, 1e-6f);
@@ -497,9 +502,7 @@ TEST_F(RegistryFieldTest, Colours) {
 }
 
 TEST_F(RegistryFieldTest, Enumerations) {
-  auto mode = [](Mode want) {
-    return [want](const Shape& s) { EXPECT_EQ(s.mode, want); };
-  };
+  auto mode = [](Mode want) { return [want](const Shape& s) { EXPECT_EQ(s.mode, want); }; };
   auto layers = [](int want) {
     return [want](const Shape& s) { EXPECT_EQ(static_cast<int>(s.layers), want); };
   };
@@ -514,8 +517,7 @@ TEST_F(RegistryFieldTest, Enumerations) {
       {"layers", 1 | 2 | 8, layers(11)},
   });
   CheckRejected({
-      {"mode", "Fast",
-       {"(Mode)", "Mode has no value \"Fast\" (one of: Idle, Spin, Slide, Off)"}},
+      {"mode", "Fast", {"(Mode)", "Mode has no value \"Fast\" (one of: Idle, Spin, Slide, Off)"}},
       {"mode", "spin", {"has no value \"spin\""}},
       {"mode", 3, {"Mode has no value 3 (one of: Idle, Spin, Slide, Off)"}},
       // Too wide for an int: must not wrap round to -1 (Off).
@@ -532,8 +534,7 @@ TEST_F(RegistryFieldTest, Enumerations) {
 
 TEST_F(RegistryFieldTest, ObjectAndComponentReferences) {
   CheckAccepted({
-      {"target", R"({"ref": "a"})"_json,
-       [this](const Shape& s) { EXPECT_EQ(s.target.Get(), a); }},
+      {"target", R"({"ref": "a"})"_json, [this](const Shape& s) { EXPECT_EQ(s.target.Get(), a); }},
       {"target", nullptr, [](const Shape& s) { EXPECT_EQ(s.target.GetId(), 0u); }},
       {"partner", R"({"ref": "a"})"_json,
        [this](const Shape& s) {
@@ -583,30 +584,34 @@ TEST_F(RegistryFieldTest, AssetReferences) {
 
 TEST_F(RegistryFieldTest, ArraysOfEveryKind) {
   CheckAccepted({
-      {"toggles", {true, false, true},
+      {"toggles",
+       {true, false, true},
        [](const Shape& s) { EXPECT_THAT(s.toggles, ElementsAre(true, false, true)); }},
-      {"counts", {1, 2.0, -3},
+      {"counts",
+       {1, 2.0, -3},
        [](const Shape& s) { EXPECT_THAT(s.counts, ElementsAre(1, 2, -3)); }},
       {"counts", json::array(), [](const Shape& s) { EXPECT_THAT(s.counts, IsEmpty()); }},
-      {"weights", {0.5, 2},
+      {"weights",
+       {0.5, 2},
        [](const Shape& s) { EXPECT_THAT(s.weights, ElementsAre(0.5f, 2.0f)); }},
-      {"labels", {"x", "y"},
-       [](const Shape& s) { EXPECT_THAT(s.labels, ElementsAre("x", "y")); }},
-      {"points", {{1, 2, 3}, {4, 5, 6}},
-       [](const Shape& s) {
-         EXPECT_THAT(s.points, ElementsAre(Vec3(1, 2, 3), Vec3(4, 5, 6)));
-       }},
-      {"spins", {{0, 90, 0}, {0, 0, 1, 0}},
+      {"labels", {"x", "y"}, [](const Shape& s) { EXPECT_THAT(s.labels, ElementsAre("x", "y")); }},
+      {"points",
+       {{1, 2, 3}, {4, 5, 6}},
+       [](const Shape& s) { EXPECT_THAT(s.points, ElementsAre(Vec3(1, 2, 3), Vec3(4, 5, 6))); }},
+      {"spins",
+       {{0, 90, 0}, {0, 0, 1, 0}},
        [](const Shape& s) {
          ASSERT_EQ(s.spins.size(), 2u);
          EXPECT_TRUE(SameRotation(s.spins[0], math::Euler(0, 90, 0)));
          EXPECT_TRUE(SameRotation(s.spins[1], math::FromXYZW(0, 0, 1, 0)));
        }},
-      {"palette", {"#ff0000", {0, 1, 0, 0.5}},
+      {"palette",
+       {"#ff0000", {0, 1, 0, 0.5}},
        [](const Shape& s) {
          EXPECT_THAT(s.palette, ElementsAre(Color{1, 0, 0, 1}, Color{0, 1, 0, 0.5f}));
        }},
-      {"modes", {"Spin", 5},
+      {"modes",
+       {"Spin", 5},
        [](const Shape& s) { EXPECT_THAT(s.modes, ElementsAre(Mode::Spin, Mode::Slide)); }},
       {"targets", R"([{"ref": "a"}, null, {"ref": "b"}])"_json,
        [this](const Shape& s) {
@@ -621,7 +626,8 @@ TEST_F(RegistryFieldTest, ArraysOfEveryKind) {
          EXPECT_EQ(s.partners[0].Get(), bBox);
          EXPECT_EQ(s.partners[1].Get(), aShape);
        }},
-      {"skins", {"wood.png", nullptr},
+      {"skins",
+       {"wood.png", nullptr},
        [this](const Shape& s) {
          ASSERT_EQ(s.skins.size(), 2u);
          EXPECT_EQ(s.skins[0].Get(), resolver.assets["wood.png"].get());
@@ -639,9 +645,11 @@ TEST_F(RegistryFieldTest, ArraysOfEveryKind) {
       {"spins", {{0, 0, 0, 0}}, {"(array of rotation)", "[0]: expects a quaternion of non-zero"}},
       {"palette", {{1, 0, 0}, "#zz0000"}, {"(array of colour)", "[1]: expects a colour"}},
       {"modes", {"Spin", "Fast"}, {"(array of Mode)", "[1]: Mode has no value \"Fast\""}},
-      {"targets", R"([{"ref": "a"}, {"ref": "ghost"}])"_json,
+      {"targets",
+       R"([{"ref": "a"}, {"ref": "ghost"}])"_json,
        {"(array of object reference)", "[1]: no object named ghost"}},
-      {"partners", R"([{"ref": "c"}])"_json,
+      {"partners",
+       R"([{"ref": "c"}])"_json,
        {"(array of Shape reference)", "[0]: {\"ref\":\"c\"} is a Plain, not a Shape"}},
       {"skins", {"wood.png", "beep.wav"}, {"(array of texture asset)", "[1]: \"beep.wav\" is not"}},
   });
@@ -729,8 +737,7 @@ TEST(RegistryDeathTest, RegistrationMistakesAbortWithAMessage) {
     const char* message;  // a regular expression
   };
   const std::vector<Case> cases = {
-      {"base registered after its user",
-       [](Registry& r) { r.Register<Box, Shape>("Box"); },
+      {"base registered after its user", [](Registry& r) { r.Register<Box, Shape>("Box"); },
        "component registry: the base of Box must be registered before it"},
       {"type name twice",
        [](Registry& r) {

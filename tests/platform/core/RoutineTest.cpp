@@ -120,8 +120,8 @@ TEST_F(RoutineTest, RoutinesResumeInTheOrderTheyStarted) {
     marker->StartRoutine(Recording("b", Wait::NextFrame(), 2));
   };
   Step(2);
-  EXPECT_THAT(FrameEvents(), ElementsAre("Update", "a0", "b0", "LateUpdate", "Update", "a1", "b1",
-                                         "LateUpdate"));
+  EXPECT_THAT(FrameEvents(),
+              ElementsAre("Update", "a0", "b0", "LateUpdate", "Update", "a1", "b1", "LateUpdate"));
 }
 
 TEST_F(RoutineTest, ARoutineStopsWhenItsOwnerIsDestroyedOrItsObjectDeactivated) {

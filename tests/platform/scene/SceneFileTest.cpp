@@ -106,7 +106,9 @@ TEST_F(SceneFileTest, PrefabInstancesTakeOverridesAddedPartsAndReferencesIntoThe
   EXPECT_EQ(b.GetComponent<Probe>()->_count, 1) << "the other instance keeps the prefab value";
   EXPECT_EQ(probes[1]->_other.Get(), b.GetComponent<Probe>()) << "a link naming another instance";
   // References inside the prefab point into each instance's own subtree.
-  EXPECT_EQ(probes[0]->_target.Get(), a.GetTransform().FindChild("Audio") ? &a.GetTransform().FindChild("Audio")->GetObject() : nullptr);
+  EXPECT_EQ(probes[0]->_target.Get(), a.GetTransform().FindChild("Audio")
+                                          ? &a.GetTransform().FindChild("Audio")->GetObject()
+                                          : nullptr);
   ASSERT_EQ(probes[0]->_sounds.size(), 2u);
   EXPECT_EQ(static_cast<Sound*>(probes[0]->_sounds[1].Get())->_clip, "invalid");
   EXPECT_EQ(&probes[0]->_sounds[0]->GetObject(), &a.GetTransform().FindChild("Audio")->GetObject());
@@ -132,7 +134,8 @@ struct BadFile {
 };
 
 TEST_F(SceneFileTest, ABadFileGivesOneMessageAndCreatesNothing) {
-  Write("prefabs/loop.json", R"({"root": {"name": "L", "children": [{"prefab": "prefabs/loop.json"}]}})");
+  Write("prefabs/loop.json",
+        R"({"root": {"name": "L", "children": [{"prefab": "prefabs/loop.json"}]}})");
   Write("prefabs/ok.json", R"({"root": {"name": "Ok", "children": [{"name": "In"}]}})");
   const BadFile cases[] = {
       {"malformed JSON", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "content/scenes/bad.json"},
@@ -144,10 +147,12 @@ TEST_F(SceneFileTest, ABadFileGivesOneMessageAndCreatesNothing) {
        "content/scenes/bad.json: A/B: unknown field \"_speeed\" on Probe"},
       {"wrong type", R"({"objects": [{"name": "A", "components": [{"type": "Probe",
          "fields": {"_speed": "fast"}}]}]})",
-       "content/scenes/bad.json: A: field \"_speed\" of Probe (float): expects a number, got \"fast\""},
+       "content/scenes/bad.json: A: field \"_speed\" of Probe (float): expects a number, got "
+       "\"fast\""},
       {"missing reference", R"({"objects": [{"name": "A", "components": [{"type": "Probe",
          "fields": {"_target": {"ref": "nowhere"}}}]}]})",
-       "A: field \"_target\" of Probe (object reference): no object or component has the id \"nowhere\""},
+       "A: field \"_target\" of Probe (object reference): no object or component has the id "
+       "\"nowhere\""},
       {"reference of the wrong component type", R"({"objects": [
          {"name": "A", "components": [{"type": "Probe", "fields": {"_other": {"ref": "s"}}}]},
          {"name": "S", "components": [{"type": "Sound", "id": "s"}]}]})",

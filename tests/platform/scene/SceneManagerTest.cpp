@@ -16,7 +16,8 @@ class SceneManagerTest : public SceneTest {
       "components": [{"type": "Probe"}]}]})");
     Write("scenes/Second.json", R"({"objects": [{"name": "SecondRoot",
       "components": [{"type": "Probe"}]}]})");
-    Write("scenes/Broken.json", R"({"objects": [{"name": "B", "components": [{"type": "Nope"}]}]})");
+    Write("scenes/Broken.json",
+          R"({"objects": [{"name": "B", "components": [{"type": "Nope"}]}]})");
     Write("prefabs/Services.json", R"({"root": {"name": "Services",
       "components": [{"type": "Probe"}]}})");
   }

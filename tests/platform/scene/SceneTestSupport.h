@@ -37,7 +37,8 @@ class SceneTest : public RuntimeTest {
     root = std::filesystem::temp_directory_path() /
            ("tovel-scene-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     std::filesystem::create_directories(root);
-    registry().Register<Probe>("Probe")
+    registry()
+        .Register<Probe>("Probe")
         .Field("_count", &Probe::_count)
         .Field("_speed", &Probe::_speed)
         .Field("_label", &Probe::_label)
@@ -58,7 +59,8 @@ class SceneTest : public RuntimeTest {
   SceneManager& Scenes(const std::vector<std::string>& names) {
     BuildList list;
     for (const auto& n : names) list.Add(n);
-    manager = std::make_unique<SceneManager>(runtime(), registry(), assets.get(), root.string(), list);
+    manager =
+        std::make_unique<SceneManager>(runtime(), registry(), assets.get(), root.string(), list);
     runtime().Stages().sceneActivation = [this] { manager->ActivatePending(); };
     return *manager;
   }

@@ -1,3 +1,3 @@
-#include "puzzle/EndTrigger.h"
 #include "level/GameValue.h"
 #include "level/StateManager.h"
+#include "puzzle/EndTrigger.h"

@@ -1,2 +1,2 @@
-#include "services/Ids.h"
 #include "platform/core/Thing.h"
+#include "services/Ids.h"

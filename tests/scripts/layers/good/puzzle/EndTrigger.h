@@ -1,2 +1,2 @@
-#include "level/GameValue.h"
 #include "hud/GameMenuController.h"
+#include "level/GameValue.h"

@@ -1,0 +1,56 @@
+#include "platform/app/Paths.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace tovel {
+
+namespace fs = std::filesystem;
+
+namespace {
+bool HasBuildList(const fs::path& folder) {
+  std::error_code ec;
+  return fs::is_regular_file(folder / "build.json", ec);
+}
+}  // namespace
+
+std::string FindContentRoot(const std::string& executablePath) {
+  if (const char* env = std::getenv("TOVEL_CONTENT_DIR"); env && *env) return env;
+  std::error_code ec;
+  fs::path exe = fs::weakly_canonical(fs::path(executablePath), ec);
+  std::vector<fs::path> candidates;
+  for (fs::path dir = exe.parent_path(); !dir.empty() && candidates.size() < 4;
+       dir = dir.parent_path()) {
+    candidates.push_back(dir / "content");
+    if (dir == dir.parent_path()) break;
+  }
+  for (const fs::path& c : candidates) {
+    if (HasBuildList(c)) return c.string();
+  }
+  return {};
+}
+
+std::string PlayerDataFolder() {
+  if (const char* env = std::getenv("TOVEL_DATA_DIR"); env && *env) return env;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return (fs::path(xdg) / "tovel").string();
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    return (fs::path(home) / ".local" / "share" / "tovel").string();
+  }
+  return "tovel-data";
+}
+
+std::string MakeTemporaryFolder(const std::string& prefix) {
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec) return {};
+  std::string pattern = (base / (prefix + "XXXXXX")).string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) return {};
+  return buffer.data();
+}
+
+}  // namespace tovel

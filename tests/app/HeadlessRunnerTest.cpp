@@ -1,0 +1,101 @@
+// The headless program end to end: exit status, messages, the data folder.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Result {
+  int status = -1;
+  std::string out;  // standard output and standard error together
+};
+
+Result RunTovel(const std::string& args) {
+  std::string command = std::string("TOVEL_CONTENT_DIR=") + TOVEL_SOURCE_DIR +
+                        "/tests/app/content " + TOVEL_BINARY + " " + args + " 2>&1";
+  Result r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buffer[512];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+std::string Script(const char* name) {
+  return std::string(TOVEL_SOURCE_DIR) + "/tests/app/scripts/" + name;
+}
+
+TEST(HeadlessRunner, ExitStatusAndMessageForEachOutcome) {
+  struct Case {
+    const char* what;
+    std::string args;
+    int status;
+    std::string message;  // part of the output; empty for none expected
+  };
+  const Case cases[] = {
+      {"a script whose checks pass",
+       "run --headless --scene Sandbox --script " + Script("pass.script"), 0, ""},
+      {"a failed check names the line and the check",
+       "run --headless --scene Sandbox --script " + Script("fail.script"), 1,
+       Script("fail.script") +
+           ":3: check failed: expect position Board/Marker 1 0 2: it is at (1, 1, 2)"},
+      {"a script not finished when the frames run out",
+       "run --headless --scene Sandbox --frames 5 --script " + Script("long.script"), 1,
+       "the script was not finished after 5 frames"},
+      {"a script with a mistake is refused before anything runs",
+       "run --headless --scene Sandbox --script " + Script("typo.script"), 1, "typo.script:2:"},
+      {"a bad scene names the file, the object and the key", "run --headless --scene Broken", 1,
+       "content/scenes/Broken.json: Board/Cell: unknown key \"positon\""},
+      {"a scene not in the build list", "run --headless --scene Elsewhere", 1,
+       "\"Elsewhere\" is not in the build list"},
+      {"a bad size", "run --headless --size 10by20", 1, "--size expects WxH"},
+      {"the first scene without --scene", "run --headless --frames 3", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Result r = RunTovel(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    if (!c.message.empty()) {
+      EXPECT_THAT(r.out, HasSubstr(c.message));
+    }
+  }
+}
+
+TEST(HeadlessRunner, HelpListsTheOptions) {
+  Result r = RunTovel("run --help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* option :
+       {"--headless", "--scene", "--script", "--frames", "--size", "--data-dir"}) {
+    EXPECT_THAT(r.out, HasSubstr(option));
+  }
+}
+
+TEST(HeadlessRunner, TheDataFolderGetsTheLogAndTheStore) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("tovel-runner-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  Result r = RunTovel("run --headless --scene Broken --data-dir " + dir.string());
+  EXPECT_EQ(r.status, 1);
+  std::ifstream log(dir / "tovel.log");
+  std::string text((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_THAT(text, HasSubstr("scene load failed: content/scenes/Broken.json"))
+      << "the log file keeps the engine log";
+  r = RunTovel("run --headless --scene Sandbox --data-dir " + dir.string());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::exists(dir / "prefs.sqlite"));
+  fs::remove_all(dir);
+}
+
+}  // namespace
