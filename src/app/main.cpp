@@ -50,6 +50,7 @@ int main(int argc, char** argv) {
       headless.height = h;
     }
     headless.contentRoot = tovel::FindContentRoot(argv[0]);
+    headless.startGame = tovel::StartGame;
     return tovel::RunHeadless(headless, registry);
   }
   std::fprintf(stderr, "tovel: the window program is not built yet; use `tovel run --headless`\n");

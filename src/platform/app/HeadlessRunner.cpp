@@ -71,6 +71,7 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   services.dataDir = dataDir;
   runtime.Stages().sceneActivation = [&scenes] { scenes.ActivatePending(); };
   runtime.GetInput().Push(InputEvent::ScreenSize(options.width, options.height));
+  if (options.startGame && !options.startGame(runtime, error)) return Fail(error);
 
   // A run that starts past the boot scene still gets the objects that live for the whole run.
   std::error_code ec;

@@ -2,12 +2,14 @@
 // The headless runner: the game without a window, at a fixed frame delta (or the deltas a
 // recorded script carries), with scripted input and the engine log on standard output.
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace tovel {
 
 class Registry;
+class Runtime;
 
 struct HeadlessOptions {
   std::string contentRoot;
@@ -18,6 +20,9 @@ struct HeadlessOptions {
   int height = 1920;
   std::string dataDir;                // empty: a fresh temporary folder, removed afterwards
   std::vector<std::string> settings;  // "key=value" overrides of the settings file
+  // The game's own start-up, once the runtime and its services exist and before the first
+  // scene loads; false with a message stops the run.
+  std::function<bool(Runtime&, std::string& error)> startGame;
 };
 
 // Runs to the end; returns the process exit status (0 on success). Errors are one line on

@@ -12,6 +12,7 @@
 
 namespace tovel {
 
+class BoxCollider;
 class Object;
 class Transform;
 
@@ -59,6 +60,10 @@ class Component {
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
   virtual void OnApplicationPause(bool /*paused*/) {}
+  // Trigger volumes (see platform/physics): `other` is the other collider of the pair.
+  virtual void OnTriggerEnter(BoxCollider& /*other*/) {}
+  virtual void OnTriggerStay(BoxCollider& /*other*/) {}
+  virtual void OnTriggerExit(BoxCollider& /*other*/) {}
 
  private:
   friend class World;
