@@ -3,12 +3,28 @@
 #include "level/GameValue.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/RenderTypes.h"
+#include "puzzle/Block.h"
+#include "puzzle/MirrorLink.h"
+#include "puzzle/PairLink.h"
+#include "services/AnalyticsTypes.h"
 
 namespace tovel {
 
 void RegisterAllTypes(Registry& registry) {
-  // The engine's and the game's components join here as they are written.
-  (void)registry;
+  // The engine's components first: the game's fields refer to them.
+  registry.Register<BoxCollider>("BoxCollider")
+      .Field("_center", &BoxCollider::_center)
+      .Field("_size", &BoxCollider::_size)
+      .Field("_isTrigger", &BoxCollider::_isTrigger);
+  registry.Register<Rigidbody>("Rigidbody");
+  RegisterRenderAndAudioTypes(registry);
+  Vantor::Analytics::RegisterAnalyticsTypes(registry);
+  Block::Register(registry);
+  PairLink::Register(registry);
+  MirrorLink::Register(registry);
 }
 
 bool StartGame(Runtime& runtime, std::string& error) {

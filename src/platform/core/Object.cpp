@@ -9,7 +9,12 @@ Object::Object(World& world, Id id, std::string name)
 
 Object::~Object() = default;
 
-void Object::SetLayer(int layer) { _layer = std::clamp(layer, 0, 31); }
+void Object::SetLayer(int layer) {
+  layer = std::clamp(layer, 0, 31);
+  if (layer == _layer) return;
+  _layer = layer;
+  _transform.NoteChange(Transform::kLayerChanged);
+}
 void Object::SetActive(bool active) { _world->SetActive(*this, active); }
 void Object::MarkPersistent() { _world->MarkPersistent(*this); }
 

@@ -54,6 +54,7 @@ void Runtime::RunFrame(double nextDeltaSeconds) {
   if (_stages.animators) _stages.animators(_clock.DeltaTime());  // 9
   _world.RunLateUpdate();                                        // 10
   if (_stages.render) _stages.render();                          // 11
+  if (_stages.audio) _stages.audio(_clock.DeltaTime());          // 11, after drawing
   _world.Routines().ResumeEndOfFrame();                          // 12
   if (_stages.endOfFrame) _stages.endOfFrame();
   if (_stages.sceneActivation) _stages.sceneActivation();  // 13

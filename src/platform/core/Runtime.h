@@ -12,7 +12,8 @@
 //     for the physics step; then whatever the cap left over is dropped
 //  6. UI pointer dispatch            7. Update                8. routines waiting for the next
 //     frame or a delay resume        9. animators (frame delta)    10. LateUpdate
-//  11. rendering                     12. routines waiting for the end of the frame, captures
+//  11. rendering, then audio: playing sources advance by the frame delta
+//  12. routines waiting for the end of the frame, captures
 //  13. a pending scene activation, then deferred memory release
 //  14. T advances by the given delta, clamped to [0, 1/3 s]
 // The stages that later systems fill are plain callbacks in FrameStages; empty ones are skipped.
@@ -30,6 +31,7 @@
 namespace tovel {
 
 class Assets;
+class Physics;
 class PreferenceStore;
 class Registry;
 class SceneManager;
@@ -41,6 +43,7 @@ struct RuntimeServices {
   PreferenceStore* preferences = nullptr;
   Assets* assets = nullptr;
   Settings* settings = nullptr;
+  Physics* physics = nullptr;  // set by the Physics made for this runtime (Physics::Current)
   std::string dataDir;  // the persistent data folder; empty when none
 };
 
@@ -49,6 +52,7 @@ struct FrameStages {
   std::function<void()> uiDispatch;      // presses and drags of UI controls
   std::function<void(float)> animators;  // advance by the frame delta, fire events
   std::function<void()> render;
+  std::function<void(float)> audio;       // advance playing sources by the frame delta
   std::function<void()> endOfFrame;       // screen captures are written here
   std::function<void()> sceneActivation;  // a pending scene activation
 };

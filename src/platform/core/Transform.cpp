@@ -41,7 +41,16 @@ Transform& Transform::GetRoot() {
   return *t;
 }
 
-void Transform::SetLocalRotation(Quat rotation) { _localRotation = glm::normalize(rotation); }
+void Transform::QueueChange(std::uint8_t what) {
+  const bool listed = _changes != 0;
+  _changes |= what;
+  if (!listed) _owner->GetWorld().ListTransformChange(*this);
+}
+
+void Transform::SetLocalRotation(Quat rotation) {
+  _localRotation = glm::normalize(rotation);
+  NoteChange(kPoseChanged);
+}
 
 Vec3 Transform::Position() const {
   return _parent ? _parent->TransformPoint(_localPosition) : _localPosition;
@@ -57,12 +66,14 @@ Vec3 Transform::LossyScale() const {
 
 void Transform::SetPosition(Vec3 position) {
   _localPosition = _parent ? _parent->InverseTransformPoint(position) : position;
+  NoteChange(kPoseChanged);
 }
 
 void Transform::SetRotation(Quat rotation) {
   rotation = glm::normalize(rotation);
   _localRotation =
       _parent ? glm::normalize(glm::inverse(_parent->Rotation()) * rotation) : rotation;
+  NoteChange(kPoseChanged);
 }
 
 Vec3 Transform::TransformPoint(Vec3 point) const {

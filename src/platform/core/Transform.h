@@ -2,9 +2,11 @@
 // The transform of a scene object: parent, ordered children, local position, rotation and scale.
 // It is part of its object (not a separate component) and lives exactly as long as it does.
 // World values are computed from the chain of local values on every call; nothing is cached, so
-// a change anywhere up the hierarchy is seen at once.
+// a change anywhere up the hierarchy is seen at once. Systems that do cache world poses (physics)
+// learn of changes from the world's change list (World::TakeTransformChanges).
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -41,9 +43,15 @@ class Transform {
   Vec3 LocalPosition() const { return _localPosition; }
   Quat LocalRotation() const { return _localRotation; }
   Vec3 LocalScale() const { return _localScale; }
-  void SetLocalPosition(Vec3 position) { _localPosition = position; }
+  void SetLocalPosition(Vec3 position) {
+    _localPosition = position;
+    NoteChange(kPoseChanged);
+  }
   void SetLocalRotation(Quat rotation);  // normalised on the way in
-  void SetLocalScale(Vec3 scale) { _localScale = scale; }
+  void SetLocalScale(Vec3 scale) {
+    _localScale = scale;
+    NoteChange(kPoseChanged);
+  }
   Vec3 LocalEulerAngles() const { return math::ToEuler(_localRotation); }
   void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(math::Euler(degrees)); }
 
@@ -69,8 +77,18 @@ class Transform {
   // Turns by Euler angles about the object's own axes (local rotation times the increment).
   void RotateLocal(Vec3 eulerDegrees);
 
+  // What changed since the world's change list was last taken: this transform's local values
+  // or parent (so its whole subtree moved), or its object's layer.
+  static constexpr std::uint8_t kPoseChanged = 1;
+  static constexpr std::uint8_t kLayerChanged = 2;
+  // Cheap when already noted: a setter in a hot loop costs one test after the first call.
+  void NoteChange(std::uint8_t what) {
+    if ((_changes & what) != what) QueueChange(what);
+  }
+
  private:
   friend class World;
+  void QueueChange(std::uint8_t what);
 
   Object* _owner;
   Transform* _parent = nullptr;
@@ -78,6 +96,7 @@ class Transform {
   Vec3 _localPosition{0, 0, 0};
   Quat _localRotation{1, 0, 0, 0};
   Vec3 _localScale{1, 1, 1};
+  std::uint8_t _changes = 0;  // noted since the change list was last taken
 };
 
 }  // namespace tovel

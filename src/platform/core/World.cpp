@@ -288,6 +288,9 @@ void World::DestroyAll() {
 }
 
 void World::ReleaseGarbage() {
+  if (!_garbageObjects.empty()) {
+    std::erase_if(_changedTransforms, [](Transform* t) { return t->GetObject().IsDestroyed(); });
+  }
   _garbageComponents.clear();
   _garbageObjects.clear();
   _routines.Compact();
@@ -410,6 +413,7 @@ bool World::SetParent(Transform& child, Transform* parent, bool keepWorldPose) {
     child.SetPosition(position);
     child.SetRotation(rotation);
   }
+  child.NoteChange(Transform::kPoseChanged);  // the world pose changes even with local values kept
   InvalidateOrder();
   std::vector<Object*> changed;
   UpdateActiveInHierarchy(object, !parent || parent->GetObject()._activeInHierarchy, changed);
@@ -521,6 +525,15 @@ void World::SendApplicationPause(bool paused) {
     if (c->_destroyed || !c->_live) continue;
     c->OnApplicationPause(paused);
   }
+}
+
+void World::TakeTransformChanges(std::vector<TransformChange>& out) {
+  out.clear();
+  for (Transform* t : _changedTransforms) {
+    out.push_back({t, t->_changes});
+    t->_changes = 0;
+  }
+  _changedTransforms.clear();
 }
 
 void World::AddListener(WorldListener* listener) { _listeners.push_back(listener); }

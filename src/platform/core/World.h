@@ -98,6 +98,9 @@ class World {
   Object* Find(std::string_view name);
   // Every live object in hierarchy order (roots in creation order, persistent roots last).
   const std::vector<Object*>& HierarchyOrder();
+  // Advances whenever the hierarchy order may have changed (objects or components created or
+  // destroyed, reparenting), so a system can keep its own ranks and refresh them lazily.
+  std::uint64_t OrderVersion() const { return _orderVersion; }
   std::vector<Object*> Roots() const;
   void VisitActiveSubtree(const Object& root,
                           const std::function<void(const Object&)>& visit) const;
@@ -113,11 +116,27 @@ class World {
   void AddListener(WorldListener* listener);
   void RemoveListener(WorldListener* listener);
 
+  // Transforms changed since the last take (see Transform::kPoseChanged), each listed once with
+  // what changed; a pose change stands for the transform's whole subtree. `out` is cleared
+  // first and its capacity reused. One consumer (physics) takes them; destroyed objects' entries
+  // are dropped when their memory is released.
+  struct TransformChange {
+    Transform* transform;
+    std::uint8_t what;
+  };
+  void TakeTransformChanges(std::vector<TransformChange>& out);
+  bool HasTransformChanges() const { return !_changedTransforms.empty(); }
+
  private:
   friend class Object;
+  friend class Transform;
+  void ListTransformChange(Transform& transform) { _changedTransforms.push_back(&transform); }
   void Walk(void (Component::*hook)());
   std::vector<Component*> ComponentSnapshot();
-  void InvalidateOrder() { _orderValid = false; }
+  void InvalidateOrder() {
+    _orderValid = false;
+    ++_orderVersion;
+  }
   void AppendSubtree(Object& object, std::vector<Object*>& out) const;
   void UpdateActiveInHierarchy(Object& object, bool parentActive, std::vector<Object*>& changed);
   void ComeAlive(const std::vector<Object*>& objects);
@@ -139,6 +158,8 @@ class World {
   std::vector<Object*> _persistentRoots;
   std::vector<Object*> _order;
   bool _orderValid = false;
+  std::uint64_t _orderVersion = 0;
+  std::vector<Transform*> _changedTransforms;
   std::vector<Component*> _componentOrder;  // rebuilt with _order
   int _batchDepth = 0;
   std::vector<Object*> _pending;  // created in a scene batch, hooks waiting

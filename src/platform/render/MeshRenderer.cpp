@@ -1,0 +1,54 @@
+#include "platform/render/MeshRenderer.h"
+
+#include "platform/assets/Assets.h"
+#include "platform/assets/JsonFile.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+
+namespace tovel {
+
+namespace {
+constexpr std::string_view kBuiltinMeshes[] = {"cube", "plane", "cylinder", "rounded-block"};
+}
+
+Material* MeshRenderer::SharedMaterial() const {
+  // Materials are made mutable by their loader and by SetSharedMaterial (see Material.h).
+  return const_cast<Material*>(_sharedMaterial.Get());
+}
+
+void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
+  _sharedMaterial.path = material ? material->GetPath() : std::string();
+  _sharedMaterial.asset = std::move(material);
+}
+
+Color MeshRenderer::DrawnColor() const {
+  if (!_sharedMaterial) return _color;
+  const Color shared = _sharedMaterial->GetColor();
+  return Color{_color.r * shared.r, _color.g * shared.g, _color.b * shared.b, _color.a * shared.a};
+}
+
+bool MeshRenderer::IsBuiltinMesh(std::string_view mesh) {
+  for (std::string_view builtin : kBuiltinMeshes) {
+    if (mesh == builtin) return true;
+  }
+  return false;
+}
+
+bool MeshRenderer::CheckMesh(std::string_view mesh, std::string& error) {
+  if (IsBuiltinMesh(mesh)) return true;
+  if (mesh.find_first_of("/.") == std::string_view::npos) {
+    error = JsonQuote(mesh) +
+            " is not a built-in mesh (cube, plane, cylinder, rounded-block) nor a mesh path";
+    return false;
+  }
+  return Assets::CheckPath(mesh, error);
+}
+
+void MeshRenderer::Awake() {
+  std::string error;
+  if (!CheckMesh(_mesh, error)) {
+    Log::Format("MeshRenderer on {}: {}", JsonQuote(GetObject().GetName()), error);
+  }
+}
+
+}  // namespace tovel

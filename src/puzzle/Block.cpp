@@ -1,0 +1,389 @@
+#include "puzzle/Block.h"
+
+#include <cmath>
+#include <set>
+
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Registry.h"
+#include "platform/core/Runtime.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/OutlineEffect.h"
+#include "platform/render/OutlineMarker.h"
+#include "services/AnalyticsManager.h"
+
+namespace tovel {
+
+namespace {
+constexpr std::uint32_t Mask(int layer) { return 1u << layer; }
+const Color kWhite{1, 1, 1, 1};
+}  // namespace
+
+void Block::Register(Registry& registry) {
+  registry.RegisterEnum<LINKED_TYPE>("LINKED_TYPE", {{"MIRROR", MIRROR}, {"PAIR", PAIR}});
+  registry.Register<Block>("Block")
+      .Field("_canMove", &Block::_canMove)
+      .Field("_canRotate", &Block::_canRotate)
+      .Field("_canPushed", &Block::_canPushed)
+      .Field("_zOrder", &Block::_zOrder)
+      .Field("_moveSpeed", &Block::_moveSpeed)
+      .Field("_rotateSpeed", &Block::_rotateSpeed)
+      .Field("_blockMove", &Block::_blockMove)
+      .Field("_blockRotate", &Block::_blockRotate)
+      .Field("_blockPushed", &Block::_blockPushed)
+      .Field("_blockSelect", &Block::_blockSelect)
+      .Field("_blockInvalidMove", &Block::_blockInvalidMove)
+      .Field("_blockPairMove", &Block::_blockPairMove)
+      .Field("_linkedBlockype", &Block::_linkedBlockype)
+      .Field("_linkedBlock", &Block::_linkedBlock);
+}
+
+void Block::Awake() {
+  std::vector<OutlineMarker*> markers = GetComponentsInChildren<OutlineMarker>();
+  _outlineRenderers.assign(markers.begin(), markers.end());
+  for (OutlineMarker* m : markers) {
+    m->SetEnabled(false);
+    m->_colorIndex = 0;
+    m->_eraseRenderer = false;
+  }
+  std::vector<MeshRenderer*> renderers = GetComponentsInChildren<MeshRenderer>();
+  _boxRenderers.assign(renderers.begin(), renderers.end());
+  Camera* camera = Camera::Main();
+  _outlineEffect = camera ? camera->GetComponent<OutlineEffect>() : nullptr;
+  if (!_outlineEffect) {
+    Log::Format("level data: block \"{}\": the main camera has no outline effect",
+                GetObject().GetName());
+  }
+}
+
+void Block::Start() {
+  _boxColliders.clear();
+  for (BoxCollider* c : GetComponentsInChildren<BoxCollider>()) {
+    if (c->GetObject().GetLayer() == kSolidLayer) _boxColliders.emplace_back(c);
+  }
+  _rigidbody = GetComponent<Rigidbody>();
+  _rigidbodyPosition = Vec3(0, 0, 0);
+  _rigidBodyRotation = Quat(1, 0, 0, 0);
+  _tranformFlag = 0;
+  _soundFlag = 0;
+  _rotation = math::QuarterTurns(GetTransform().LocalEulerAngles().y);
+  _rotationType = 1 << _rotation;
+  if (!_rigidbody) {
+    Log::Format("level data: block \"{}\" has no rigid body on its root", GetObject().GetName());
+  }
+  const std::pair<const char*, const Ref<AudioSource>*> sources[] = {
+      {"_blockMove", &_blockMove},     {"_blockRotate", &_blockRotate},
+      {"_blockPushed", &_blockPushed}, {"_blockSelect", &_blockSelect},
+      {"_blockInvalidMove", &_blockInvalidMove}, {"_blockPairMove", &_blockPairMove}};
+  for (const auto& [name, source] : sources) {
+    if (!*source) Log::Format("level data: block \"{}\": {} is not set", GetObject().GetName(), name);
+  }
+}
+
+Vec3 Block::BodyPosition() const {
+  return _rigidbody ? _rigidbody->Position() : GetTransform().Position();
+}
+
+Quat Block::BodyRotation() const {
+  return _rigidbody ? _rigidbody->Rotation() : GetTransform().Rotation();
+}
+
+void Block::BackupCollidersForCollisionCheck() {
+  for (const Ref<BoxCollider>& c : _boxColliders) {
+    if (c) c->GetObject().SetLayer(kSelfCheckLayer);
+  }
+}
+
+void Block::RestoreCollidersForCollisonCheck() {
+  for (const Ref<BoxCollider>& c : _boxColliders) {
+    if (c) c->GetObject().SetLayer(kSolidLayer);
+  }
+}
+
+void Block::Reject() {
+  _soundFlag |= INVALID;
+  SetValidMove(false);
+}
+
+void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
+  if (!_canMove) return Reject();
+  Physics* physics = Physics::Current();
+  if (!physics) return Reject();
+  Transform& root = GetTransform();
+  const Vec3 step = direction * root.LossyScale();
+  const Vec3 target = root.Position() + step;
+
+  RayQuery ray;
+  ray.origin = target + root.Up() * 1000.0f;
+  ray.direction = -root.Up();
+  ray.layerMask = Mask(kCellLayer);
+  RayHit hit;
+  if (!physics->Raycast(ray, hit)) return Reject();
+  const Vec3 offset = hit.collider->GetTransform().Position() - root.Position();
+
+  // Blocks in the way, each once however many boxes meet it.
+  std::set<Id> seen;
+  std::vector<Block*> inTheWay;
+  std::vector<BoxCollider*> found;
+  BackupCollidersForCollisionCheck();
+  for (const Ref<BoxCollider>& box : _boxColliders) {
+    if (!box) continue;
+    const Transform& t = box->GetTransform();
+    BoxQuery query;
+    query.center = t.Position() + offset;
+    query.halfExtents = t.LossyScale() * 0.5f;
+    query.orientation = t.Rotation();
+    query.layerMask = Mask(kSolidLayer);
+    physics->OverlapBox(query, found);
+    for (BoxCollider* other : found) {
+      Block* block = other->GetObject().GetComponentInParent<Block>();
+      if (!block) {
+        RestoreCollidersForCollisonCheck();
+        return Reject();
+      }
+      if (seen.insert(block->GetObject().GetId()).second) inTheWay.push_back(block);
+    }
+  }
+  RestoreCollidersForCollisonCheck();
+
+  if (calledFromLinkedBlock && !inTheWay.empty()) return Reject();
+  for (Block* block : inTheWay) {
+    if (!block->CanPushed(direction)) return Reject();
+  }
+  for (Block* block : inTheWay) block->PushTo(direction);
+
+  _rigidbodyPosition = BodyPosition() + offset;
+  SetSmoothMove(BodyPosition(), _rigidbodyPosition);
+  if (!calledFromLinkedBlock && _linkedBlock) {
+    // The blocks that just started moving only get there in later physics steps. The partner's
+    // queries must see them where they are going, or a partner could slide into the cell this
+    // block (or a block it pushed) is about to take.
+    std::vector<std::pair<Transform*, Vec3>> placed;
+    placed.emplace_back(&GetTransform(), GetTransform().Position());
+    for (Block* block : inTheWay) placed.emplace_back(&block->GetTransform(), block->GetTransform().Position());
+    GetTransform().SetPosition(_blockSmoothMove._endMarker);
+    for (Block* block : inTheWay) block->GetTransform().SetPosition(block->_blockSmoothMove._endMarker);
+    _linkedBlock->DragTo(direction * static_cast<float>(_linkedBlockype), true);
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it) it->first->SetPosition(it->second);
+  }
+  _soundFlag |= _linkedBlock ? PAIRMOVE : MOVE;
+  SetValidMove(true);
+}
+
+bool Block::CanPushed(Vec3 direction) {
+  if (!_canPushed) return false;
+  Physics* physics = Physics::Current();
+  if (!physics) return false;
+  const Vec3 step = direction * GetTransform().LossyScale() + (PushBase() - BodyPosition());
+  BackupCollidersForCollisionCheck();
+  for (const Ref<BoxCollider>& box : _boxColliders) {
+    if (!box) continue;
+    const Transform& t = box->GetTransform();
+    BoxQuery query;
+    query.center = t.Position() + step;
+    query.halfExtents = t.LossyScale() * 0.5f;
+    query.orientation = t.Rotation();
+    query.layerMask = Mask(kSolidLayer);
+    if (physics->CheckBox(query)) {
+      RestoreCollidersForCollisonCheck();
+      return false;
+    }
+  }
+  RestoreCollidersForCollisonCheck();
+  return true;
+}
+
+Vec3 Block::PushBase() const {
+  return (_tranformFlag & TRANSLATION) ? _blockSmoothMove._endMarker : BodyPosition();
+}
+
+void Block::PushTo(Vec3 direction) {
+  const Vec3 step = direction * GetTransform().LossyScale();
+  _rigidbodyPosition = PushBase() + step;
+  SetSmoothMove(BodyPosition(), _rigidbodyPosition);
+  _soundFlag |= PUSH;
+}
+
+void Block::SetSmoothMove(Vec3 start, Vec3 end) {
+  _tranformFlag |= TRANSLATION;
+  _blockSmoothMove._startTime = Time::time();
+  _blockSmoothMove._startMarker = start;
+  _blockSmoothMove._endMarker = end;
+  _blockSmoothMove._journeyLength = glm::distance(start, end);
+}
+
+void Block::FixedUpdate() {
+  if ((_tranformFlag & TRANSLATION) && _rigidbody) {
+    const BlockSmoothMove& m = _blockSmoothMove;
+    bool done = true;
+    if (_moveSpeed > 0) {
+      float fraction = (Time::time() - m._startTime) * _moveSpeed / m._journeyLength;
+      // A journey of length 0 gives NaN (or infinity): that counts as arrived.
+      if (fraction < 1) {
+        _rigidbody->MovePosition(math::Lerp(m._startMarker, m._endMarker, fraction));
+        done = false;
+      }
+    }
+    if (done) {
+      _rigidbody->MovePosition(m._endMarker);
+      _tranformFlag &= ~TRANSLATION;
+    }
+    _rigidbodyPosition = _rigidbody->Position();
+  }
+  RotationStep();
+}
+
+void Block::Update() { PlaySounds(); }
+
+void Block::Rotate(std::int32_t rotateDirection, bool calledFromLinkedBlock) {
+  const Quat increment = math::Euler(0, 90.0f * static_cast<float>(rotateDirection), 0);
+  _rigidBodyRotation = increment;
+  const Quat start = BodyRotation();
+  const Quat end = glm::normalize(start * increment);
+  auto reject = [&] {
+    SetValidMove(false);
+    SetSmoothRotate(start, end, false);
+  };
+  if (!_canRotate) {
+    _soundFlag |= INVALID;
+    return reject();
+  }
+  Physics* physics = Physics::Current();
+  const Transform& root = GetTransform();
+  const Quat target = glm::normalize(root.Rotation() * increment);
+  const Vec3 rootPosition = root.Position();
+  const Vec3 rootScale = root.LossyScale();
+  BackupCollidersForCollisionCheck();
+  for (const Ref<BoxCollider>& box : _boxColliders) {
+    if (!box) continue;
+    // The part (the box object's parent) at its turned place about the root's origin.
+    const Transform& boxTransform = box->GetTransform();
+    const Transform* part = boxTransform.GetParent() ? boxTransform.GetParent() : &boxTransform;
+    Vec3 partLocal = root.InverseTransformPoint(part->Position());
+    BoxQuery query;
+    query.center = math::TransformPoint(rootPosition, target, rootScale, partLocal);
+    query.halfExtents = boxTransform.LossyScale() * 0.5f;
+    query.orientation = target;
+    query.layerMask = Mask(kSolidLayer);
+    if (!physics || physics->CheckBox(query)) {
+      _soundFlag |= INVALID;
+      RestoreCollidersForCollisonCheck();
+      return reject();
+    }
+  }
+  RestoreCollidersForCollisonCheck();
+  SetSmoothRotate(start, end, true);
+  _rotation = (_rotation + rotateDirection + 4) % 4;
+  if (_rotation < 0) _rotation += 4;  // directions below -4
+  _rotationType = 1 << _rotation;
+  if (!calledFromLinkedBlock && _linkedBlock) {
+    _linkedBlock->Rotate(static_cast<std::int32_t>(_linkedBlockype), true);
+  }
+  _soundFlag |= ROTATE;
+  Vantor::Analytics::AnalyticsManager::LogEvent(EventID::clicked_blockrotation);
+}
+
+void Block::SetSmoothRotate(Quat start, Quat end, bool validRotation) {
+  _tranformFlag |= validRotation ? ROTATION : INVALID_ROTATION;
+  _blockSmoothRotate._startTime = Time::time();
+  _blockSmoothRotate._startMarker = start;
+  _blockSmoothRotate._endMarker = end;
+  _blockSmoothRotate._journeyLength = math::Angle(start, end);
+}
+
+void Block::RotationStep() {
+  const BlockSmoothRotate& r = _blockSmoothRotate;
+  const float fraction = (Time::time() - r._startTime) * _rotateSpeed / r._journeyLength;
+  if (_tranformFlag & ROTATION) {
+    SetValidMove(true);
+    if (_rotateSpeed > 0 && fraction < 1) {
+      if (_rigidbody) _rigidbody->MoveRotation(math::Nlerp(r._startMarker, r._endMarker, fraction));
+    } else {
+      if (_rigidbody) _rigidbody->MoveRotation(r._endMarker);
+      _tranformFlag &= ~ROTATION;
+    }
+  }
+  if (_tranformFlag & INVALID_ROTATION) {
+    if (_rotateSpeed > 0) {
+      if (fraction < 1) {
+        SetValidMove(false);
+      } else {
+        SetValidMove(true);
+        _tranformFlag &= ~INVALID_ROTATION;
+      }
+    } else {
+      _tranformFlag &= ~INVALID_ROTATION;
+    }
+  }
+}
+
+void Block::SetLinkedBlock(Block* block, LINKED_TYPE linkType) {
+  _linkedBlock = block;
+  _linkedBlockype = linkType;
+}
+
+void Block::PlaySounds() {
+  const std::pair<AUDIO, Ref<AudioSource>*> order[] = {
+      {MOVE, &_blockMove},        {ROTATE, &_blockRotate},         {PUSH, &_blockPushed},
+      {SELECT, &_blockSelect},    {INVALID, &_blockInvalidMove},   {PAIRMOVE, &_blockPairMove}};
+  for (const auto& [bit, ref] : order) {
+    if (!(_soundFlag & bit)) continue;
+    AudioSource* source = ref->Get();
+    if (!source || source->IsPlaying()) continue;  // a busy source drops the request
+    if (bit == INVALID) {
+      if (_invalidMoveAudioLock) continue;
+      _invalidMoveAudioLock = true;
+    } else if (bit != SELECT) {
+      _invalidMoveAudioLock = false;
+    }
+    source->Play();
+  }
+  _soundFlag = 0;
+}
+
+void Block::SetValidMove(bool val) {
+  for (const Ref<OutlineMarker>& m : _outlineRenderers) {
+    if (!m) continue;
+    m->SetEnabled(true);
+    m->_colorIndex = val ? 0 : 1;
+    m->_eraseRenderer = false;
+  }
+  const Color tint = val || !_outlineEffect ? kWhite : _outlineEffect->_lineColor1;
+  for (const Ref<MeshRenderer>& r : _boxRenderers) {
+    if (r) r->SetColor(tint);
+  }
+}
+
+void Block::SetSelected(bool val, bool callFromLinked) {
+  if (val) {
+    _soundFlag |= SELECT;
+  } else {
+    _invalidMoveAudioLock = false;
+  }
+  for (const Ref<OutlineMarker>& m : _outlineRenderers) {
+    if (!m) continue;
+    m->SetEnabled(val);
+    m->_colorIndex = 0;
+    m->_eraseRenderer = !val;
+  }
+  for (const Ref<MeshRenderer>& r : _boxRenderers) {
+    if (r) r->SetColor(kWhite);
+  }
+  if (!callFromLinked && _linkedBlock) _linkedBlock->SetSelected(val, true);
+}
+
+void Block::DisableOutline() {
+  for (const Ref<OutlineMarker>& m : _outlineRenderers) {
+    if (!m) continue;
+    m->SetEnabled(false);
+    m->_colorIndex = 0;
+    m->_eraseRenderer = false;
+  }
+}
+
+}  // namespace tovel
