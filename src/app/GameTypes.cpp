@@ -7,8 +7,10 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderTypes.h"
 #include "puzzle/Block.h"
+#include "puzzle/InvisibleTrigger.h"
 #include "puzzle/MirrorLink.h"
 #include "puzzle/PairLink.h"
+#include "puzzle/ShadowTestBlock.h"
 #include "services/AnalyticsTypes.h"
 
 namespace tovel {
@@ -25,6 +27,8 @@ void RegisterAllTypes(Registry& registry) {
   Block::Register(registry);
   PairLink::Register(registry);
   MirrorLink::Register(registry);
+  InvisibleTrigger::Register(registry);
+  ShadowTestBlock::Register(registry);
 }
 
 bool StartGame(Runtime& runtime, std::string& error) {

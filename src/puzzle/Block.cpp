@@ -1,5 +1,7 @@
 #include "puzzle/Block.h"
 
+#include "puzzle/InvisibleTrigger.h"
+
 #include <cmath>
 #include <set>
 
@@ -53,6 +55,8 @@ void Block::Awake() {
   }
   std::vector<MeshRenderer*> renderers = GetComponentsInChildren<MeshRenderer>();
   _boxRenderers.assign(renderers.begin(), renderers.end());
+  std::vector<InvisibleTrigger*> triggers = GetComponentsInChildren<InvisibleTrigger>();
+  _invisibleTriggers.assign(triggers.begin(), triggers.end());
   Camera* camera = Camera::Main();
   _outlineEffect = camera ? camera->GetComponent<OutlineEffect>() : nullptr;
   if (!_outlineEffect) {
@@ -77,11 +81,15 @@ void Block::Start() {
     Log::Format("level data: block \"{}\" has no rigid body on its root", GetObject().GetName());
   }
   const std::pair<const char*, const Ref<AudioSource>*> sources[] = {
-      {"_blockMove", &_blockMove},     {"_blockRotate", &_blockRotate},
-      {"_blockPushed", &_blockPushed}, {"_blockSelect", &_blockSelect},
-      {"_blockInvalidMove", &_blockInvalidMove}, {"_blockPairMove", &_blockPairMove}};
+      {"_blockMove", &_blockMove},
+      {"_blockRotate", &_blockRotate},
+      {"_blockPushed", &_blockPushed},
+      {"_blockSelect", &_blockSelect},
+      {"_blockInvalidMove", &_blockInvalidMove},
+      {"_blockPairMove", &_blockPairMove}};
   for (const auto& [name, source] : sources) {
-    if (!*source) Log::Format("level data: block \"{}\": {} is not set", GetObject().GetName(), name);
+    if (!*source)
+      Log::Format("level data: block \"{}\": {} is not set", GetObject().GetName(), name);
   }
 }
 
@@ -165,9 +173,11 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
     // block (or a block it pushed) is about to take.
     std::vector<std::pair<Transform*, Vec3>> placed;
     placed.emplace_back(&GetTransform(), GetTransform().Position());
-    for (Block* block : inTheWay) placed.emplace_back(&block->GetTransform(), block->GetTransform().Position());
+    for (Block* block : inTheWay)
+      placed.emplace_back(&block->GetTransform(), block->GetTransform().Position());
     GetTransform().SetPosition(_blockSmoothMove._endMarker);
-    for (Block* block : inTheWay) block->GetTransform().SetPosition(block->_blockSmoothMove._endMarker);
+    for (Block* block : inTheWay)
+      block->GetTransform().SetPosition(block->_blockSmoothMove._endMarker);
     _linkedBlock->DragTo(direction * static_cast<float>(_linkedBlockype), true);
     for (auto it = placed.rbegin(); it != placed.rend(); ++it) it->first->SetPosition(it->second);
   }
@@ -238,7 +248,23 @@ void Block::FixedUpdate() {
   RotationStep();
 }
 
-void Block::Update() { PlaySounds(); }
+void Block::Update() {
+  // The carrying block forgets what it hid once all its volumes are empty.
+  bool holding = false;
+  for (const Ref<InvisibleTrigger>& t : _invisibleTriggers)
+    holding = holding || (t && t->IsTriggeredAny());
+  if (!holding) _disabledShadowBlock.clear();
+  PlaySounds();
+}
+
+bool Block::isValidInvisibleTrigger() const {
+  if (_invisibleTriggers.empty()) return true;
+  if (_disabledShadowBlock.empty()) return false;
+  for (const auto& [id, block] : _disabledShadowBlock) {
+    if (block && block->_zOrder < _zOrder) return false;
+  }
+  return true;
+}
 
 void Block::Rotate(std::int32_t rotateDirection, bool calledFromLinkedBlock) {
   const Quat increment = math::Euler(0, 90.0f * static_cast<float>(rotateDirection), 0);
@@ -329,8 +355,8 @@ void Block::SetLinkedBlock(Block* block, LINKED_TYPE linkType) {
 
 void Block::PlaySounds() {
   const std::pair<AUDIO, Ref<AudioSource>*> order[] = {
-      {MOVE, &_blockMove},        {ROTATE, &_blockRotate},         {PUSH, &_blockPushed},
-      {SELECT, &_blockSelect},    {INVALID, &_blockInvalidMove},   {PAIRMOVE, &_blockPairMove}};
+      {MOVE, &_blockMove},     {ROTATE, &_blockRotate},       {PUSH, &_blockPushed},
+      {SELECT, &_blockSelect}, {INVALID, &_blockInvalidMove}, {PAIRMOVE, &_blockPairMove}};
   for (const auto& [bit, ref] : order) {
     if (!(_soundFlag & bit)) continue;
     AudioSource* source = ref->Get();

@@ -19,6 +19,7 @@ namespace tovel {
 
 class AudioSource;
 class BoxCollider;
+class InvisibleTrigger;
 class MeshRenderer;
 class OutlineEffect;
 class OutlineMarker;
@@ -28,7 +29,14 @@ class Rigidbody;
 class Block : public Component {
  public:
   enum TRANFORMATION : std::int32_t { TRANSLATION = 1, ROTATION = 2, INVALID_ROTATION = 4 };
-  enum AUDIO : std::int32_t { MOVE = 1, ROTATE = 2, PUSH = 4, SELECT = 8, INVALID = 16, PAIRMOVE = 32 };
+  enum AUDIO : std::int32_t {
+    MOVE = 1,
+    ROTATE = 2,
+    PUSH = 4,
+    SELECT = 8,
+    INVALID = 16,
+    PAIRMOVE = 32
+  };
   // Also the factor the partner's direction is multiplied by.
   enum LINKED_TYPE : std::int32_t { MIRROR = -1, PAIR = 1 };
 
@@ -63,6 +71,7 @@ class Block : public Component {
   std::vector<Ref<BoxCollider>> _boxColliders;
   std::vector<Ref<OutlineMarker>> _outlineRenderers;
   std::vector<Ref<MeshRenderer>> _boxRenderers;
+  std::vector<Ref<InvisibleTrigger>> _invisibleTriggers;
   Ref<OutlineEffect> _outlineEffect;
   bool _invalidMoveAudioLock = false;
   BlockSmoothMove _blockSmoothMove;
@@ -88,6 +97,10 @@ class Block : public Component {
   std::int32_t GetRotationType() const { return _rotationType; }
   std::int32_t GetRotation() const { return _rotation; }
   void SetLinkedBlock(Block* block, LINKED_TYPE linkType);
+
+  // Whether this block counts for goals as far as its invisible triggers go: always without
+  // any; otherwise only while it hides at least one block and none of a lower _zOrder.
+  bool isValidInvisibleTrigger() const;
 
   void Awake() override;
   void Start() override;

@@ -28,7 +28,8 @@ class BlockRotationTest : public BlockTest {
   }
   int RotationEvents() const {
     int n = 0;
-    for (const auto& line : LogLines()) n += line.find("clicked_blockrotation") != std::string::npos;
+    for (const auto& line : LogLines())
+      n += line.find("clicked_blockrotation") != std::string::npos;
     return n;
   }
   template <class Link>
@@ -88,7 +89,8 @@ TEST_F(BlockRotationTest, OnlyTheEndPositionOfASwingingPartIsTested) {
   EXPECT_NEAR(glm::distance(part->Position(), Vec3(1, 0, 0)), 0, 1e-5);
 }
 
-TEST_F(BlockRotationTest, AtSpeedZeroAcceptedTurnsEndAtTheNextStepAndRejectedOnesKeepShowingInvalid) {
+TEST_F(BlockRotationTest,
+       AtSpeedZeroAcceptedTurnsEndAtTheNextStepAndRejectedOnesKeepShowingInvalid) {
   Cells(0, 0, 0, 0);
   Block& a = MakeBlock("A", {0, 0, 0});
   Block& b = MakeBlock("B", {3, 0, 0});

@@ -73,33 +73,39 @@ TEST_F(BlockTest, EachRejectionMovesNothingAndShowsInvalid) {
     std::function<Block&()> build;  // returns the block to drag right
   };
   const Case cases[] = {
-      {"may not move", [this]() -> Block& {
+      {"may not move",
+       [this]() -> Block& {
          Cells(0, 1, 0, 0);
          return MakeBlock("A", {0, 0, 0}, {.canMove = false});
        }},
-      {"no cell under the target", [this]() -> Block& {
+      {"no cell under the target",
+       [this]() -> Block& {
          Cells(0, 0, 0, 0);
          return MakeBlock("A", {0, 0, 0});
        }},
-      {"an obstacle even with a pushable block in the way too", [this]() -> Block& {
+      {"an obstacle even with a pushable block in the way too",
+       [this]() -> Block& {
          Cells(0, 3, 0, 1);
          Obstacle({1, 0, 1});
          MakeBlock("B", {1, 0, 0}, {.canPushed = true});
          return MakeBlock("A", {0, 0, 0}, {.parts = {{0, 0, 0}, {0, 0, 1}}});
        }},
-      {"a pushable block with a block behind it", [this]() -> Block& {
+      {"a pushable block with a block behind it",
+       [this]() -> Block& {
          Cells(0, 3, 0, 0);
          MakeBlock("B", {1, 0, 0}, {.canPushed = true});
          MakeBlock("C", {2, 0, 0}, {.canPushed = true});
          return MakeBlock("A", {0, 0, 0});
        }},
-      {"a pushable block with an obstacle behind it", [this]() -> Block& {
+      {"a pushable block with an obstacle behind it",
+       [this]() -> Block& {
          Cells(0, 3, 0, 0);
          MakeBlock("B", {1, 0, 0}, {.canPushed = true});
          Obstacle({2, 0, 0});
          return MakeBlock("A", {0, 0, 0});
        }},
-      {"a block that may not be pushed", [this]() -> Block& {
+      {"a block that may not be pushed",
+       [this]() -> Block& {
          Cells(0, 3, 0, 0);
          MakeBlock("B", {1, 0, 0});
          return MakeBlock("A", {0, 0, 0});
@@ -235,11 +241,11 @@ TEST(PossiblePositionUtil, DirectionToChooseTable) {
       {{1, 1, 1}, {1.9f, 0, 3.1f}, {-1, 0, 0}},
       {{1, 1, 1}, {3, 0, 4.4f}, {0, 0, 1}},
       {{1, 1, 1}, {3, 0, 1.0f}, {0, 0, -1}},
-      {{1, 1, 1}, {4, 0, 4}, {1, 0, 0}},       // equally near +X and +Z: the earlier wins
-      {{1, 1, 1}, {3.5f, 0, 3}, {0, 0, 0}},    // equally near staying and +X: staying wins
-      {{2, 2, 2}, {5, 0, 3}, {1, 0, 0}},       // scaled points, unit answer
+      {{1, 1, 1}, {4, 0, 4}, {1, 0, 0}},     // equally near +X and +Z: the earlier wins
+      {{1, 1, 1}, {3.5f, 0, 3}, {0, 0, 0}},  // equally near staying and +X: staying wins
+      {{2, 2, 2}, {5, 0, 3}, {1, 0, 0}},     // scaled points, unit answer
       {{2, 2, 2}, {3.9f, 0, 3}, {0, 0, 0}},
-      {{1, 1, 1}, {3, 5, 3.6f}, {0, 0, 1}},    // height counts like the rest
+      {{1, 1, 1}, {3, 5, 3.6f}, {0, 0, 1}},  // height counts like the rest
   };
   for (const Case& c : cases) {
     block.GetTransform().SetLocalScale(c.scale);

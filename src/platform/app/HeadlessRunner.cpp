@@ -12,8 +12,11 @@
 #include "platform/app/ScriptPlayer.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/Settings.h"
+#include "platform/audio/Audio.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/store/SqlitePreferenceStore.h"
 
@@ -62,6 +65,17 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   std::unique_ptr<SqlitePreferenceStore> prefs =
       SqlitePreferenceStore::OpenInFolder(dataDir, runtime.GetLog());
   Assets assets(options.contentRoot);
+  RegisterRenderAndAudioAssetKinds(assets);
+  // Both plug into the frame, so they are made after the runtime and go before it.
+  Physics physics(runtime);
+  LayerTable layers;
+  std::error_code missing;
+  const std::string layerFile = options.contentRoot + "/physics.json";
+  if (std::filesystem::is_regular_file(layerFile, missing)) {
+    if (!LayerTable::Read(layerFile, layers, error)) return Fail(error);
+    physics.SetLayerTable(layers);
+  }
+  Audio audio(runtime);
   SceneManager scenes(runtime, registry, &assets, options.contentRoot, buildList);
   RuntimeServices& services = runtime.Services();
   services.scenes = &scenes;
