@@ -1,6 +1,7 @@
 #include "app/GameTypes.h"
 
 #include "level/GameValue.h"
+#include "level/GameValueTuner.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/BoxCollider.h"
@@ -24,6 +25,7 @@ void RegisterAllTypes(Registry& registry) {
   registry.Register<Rigidbody>("Rigidbody");
   RegisterRenderAndAudioTypes(registry);
   Vantor::Analytics::RegisterAnalyticsTypes(registry);
+  GameValueTuner::Register(registry);
   Block::Register(registry);
   PairLink::Register(registry);
   MirrorLink::Register(registry);
