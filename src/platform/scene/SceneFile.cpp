@@ -25,7 +25,27 @@ class Reader {
   bool Scene(const std::string& path) {
     json doc;
     if (!Load(path, doc)) return false;
-    const std::string file = Display(path);
+    return SceneDocument(doc, Display(path));
+  }
+
+  // A scene file outside the content folder (a designer's work in progress, a test fixture),
+  // named in messages by its own path; its prefabs still come from the content folder.
+  bool SceneAt(const std::string& filePath) {
+    json doc;
+    std::string text;
+    std::string error;
+    if (!ReadTextFile(filePath, text, error)) {
+      _error = fmt::format("{}: no such file", filePath);
+      return false;
+    }
+    if (!ParseJson(text, doc, error)) {
+      _error = fmt::format("{}: {}", filePath, error);
+      return false;
+    }
+    return SceneDocument(doc, filePath);
+  }
+
+  bool SceneDocument(const json& doc, const std::string& file) {
     if (!doc.is_object()) return Fail(file, "", "a scene file holds an object with \"objects\"");
     if (!OnlyKeys(doc, {"objects"}, file, "")) return false;
     auto it = doc.find("objects");
@@ -402,6 +422,13 @@ bool SceneFile::ReadScene(const std::string& contentRoot, const std::string& pat
   out = SceneSpec{};
   Reader reader(contentRoot, registry, out, error);
   return reader.Scene(path);
+}
+
+bool SceneFile::ReadSceneAt(const std::string& contentRoot, const std::string& filePath,
+                            const Registry& registry, SceneSpec& out, std::string& error) {
+  out = SceneSpec{};
+  Reader reader(contentRoot, registry, out, error);
+  return reader.SceneAt(filePath);
 }
 
 bool SceneFile::ReadPrefab(const std::string& contentRoot, const std::string& path,

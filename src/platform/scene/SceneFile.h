@@ -18,6 +18,10 @@ class SceneFile {
   // `contentRoot` is the content folder; `path` is relative to it (e.g. "scenes/Level0101.json").
   static bool ReadScene(const std::string& contentRoot, const std::string& path,
                         const Registry& registry, SceneSpec& out, std::string& error);
+  // A scene file anywhere on disk (given by its file-system path); its prefabs come from
+  // `contentRoot` as usual.
+  static bool ReadSceneAt(const std::string& contentRoot, const std::string& filePath,
+                          const Registry& registry, SceneSpec& out, std::string& error);
   // A prefab file as a scene of one root (the prefab's root object).
   static bool ReadPrefab(const std::string& contentRoot, const std::string& path,
                          const Registry& registry, SceneSpec& out, std::string& error);
