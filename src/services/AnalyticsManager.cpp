@@ -10,8 +10,7 @@ namespace Vantor::Analytics {
 
 using tovel::Log;
 
-std::optional<std::vector<tovel::Ref<AnalyticsProviderBase>>>
-    AnalyticsManager::s_analyticsManagers;
+std::optional<std::vector<tovel::Ref<AnalyticsProviderBase>>> AnalyticsManager::s_analyticsManagers;
 std::optional<std::string> AnalyticsManager::AdvertisingIdentifier;
 
 void AnalyticsManager::AddAnalyticsProvider(AnalyticsProviderBase& instance) {

@@ -47,9 +47,8 @@ bool AttributionTokens::Load(tovel::Assets& assets, const std::string& path, std
 
   const Named& t = read.eventTokens;
   const std::array<const std::string*, kTrackedEvents.size()> found = {
-      &t.clicked_blockrotation, &t.clicked_boardrotation, &t.clicked_hint,
-      &t.clicked_nextgame,      &t.gained_crystal,        &t.level_completed,
-      &t.replayed_game,         &t.viewed_ad};
+      &t.clicked_blockrotation, &t.clicked_boardrotation, &t.clicked_hint,  &t.clicked_nextgame,
+      &t.gained_crystal,        &t.level_completed,       &t.replayed_game, &t.viewed_ad};
   for (std::size_t i = 0; i < found.size(); ++i) {
     std::string where = std::string("eventTokens.") + kTrackedEvents[i];
     if (found[i]->empty()) {

@@ -21,8 +21,8 @@ class AttributionTokens {
   static constexpr const char* kDefaultToken = "default";
   // The events that have a token of their own, in the order of the file.
   static constexpr std::array<const char*, 8> kTrackedEvents = {
-      "clicked_blockrotation", "clicked_boardrotation", "clicked_hint",    "clicked_nextgame",
-      "gained_crystal",        "level_completed",       "replayed_game",   "viewed_ad"};
+      "clicked_blockrotation", "clicked_boardrotation", "clicked_hint",  "clicked_nextgame",
+      "gained_crystal",        "level_completed",       "replayed_game", "viewed_ad"};
 
   // Reads and checks `path` through the content loader. On failure the table stays as it was
   // and `error` starts with the path, e.g.

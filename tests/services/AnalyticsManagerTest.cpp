@@ -3,7 +3,6 @@
 
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -106,9 +105,8 @@ TEST_F(AnalyticsManagerTest, ASecondProviderOfTheSameClassIsRefusedAndTheFirstSt
   ClearLog();
   FakeA& copy = Make("Copy").AddComponent<FakeA>();
   FakeAPlus& plus = Make("Plus").AddComponent<FakeAPlus>();
-  EXPECT_THAT(LogLines(),
-              ElementsAre("[VantorAnalytics] Failed to add duplicate manager instance: "
-                          "Vantor.Analytics.FakeA"));
+  EXPECT_THAT(LogLines(), ElementsAre("[VantorAnalytics] Failed to add duplicate manager instance: "
+                                      "Vantor.Analytics.FakeA"));
   EXPECT_THAT(AnalyticsManager::RegisteredProviders(),
               ElementsAre(static_cast<AnalyticsProviderBase*>(&a), &b, &plus));
 
@@ -131,33 +129,73 @@ struct ReadinessCase {
 TEST_F(AnalyticsManagerTest, TheReadinessCheckWritesItsLinesAndARequiredFailureBlocksAll) {
   const std::string logged = "[VantorAnalytics] Logging event: replayed_game";
   const std::vector<ReadinessCase> cases = {
-      {"both ready", State::Initialized, true, State::Initialized, true,
-       {"FakeA received replayed_game", "FakeB received replayed_game", logged}, true, true},
-      {"one still starting", State::Initialized, true, State::Default, true,
+      {"both ready",
+       State::Initialized,
+       true,
+       State::Initialized,
+       true,
+       {"FakeA received replayed_game", "FakeB received replayed_game", logged},
+       true,
+       true},
+      {"one still starting",
+       State::Initialized,
+       true,
+       State::Default,
+       true,
        {"[VantorAnalytics]FakeB has not been initialized at all.", "FakeA received replayed_game",
         logged},
-       true, false},
+       true,
+       false},
       {"required one failed first",  // answers at once: FakeB is never looked at
-       State::Failed, true, State::Default, true,
+       State::Failed,
+       true,
+       State::Default,
+       true,
        {"[VantorAnalytics]FakeA failed to initialize and is a [Required] manager.", kRefused},
-       false, false},
-      {"required one failed second", State::Initialized, true, State::Failed, true,
+       false,
+       false},
+      {"required one failed second",
+       State::Initialized,
+       true,
+       State::Failed,
+       true,
        {"[VantorAnalytics]FakeB failed to initialize and is a [Required] manager.", kRefused},
-       false, false},
-      {"deferred counts as failed", State::Default, true, State::Deferred, true,
+       false,
+       false},
+      {"deferred counts as failed",
+       State::Default,
+       true,
+       State::Deferred,
+       true,
        {"[VantorAnalytics]FakeA has not been initialized at all.",
         "[VantorAnalytics]FakeB failed to initialize and is a [Required] manager.", kRefused},
-       false, false},
-      {"optional one failed", State::Failed, false, State::Initialized, true,
+       false,
+       false},
+      {"optional one failed",
+       State::Failed,
+       false,
+       State::Initialized,
+       true,
        {"[VantorAnalytics]FakeA failed to initialize.", "FakeB received replayed_game", logged},
-       false, true},
-      {"optional one deferred", State::Initialized, true, State::Deferred, false,
+       false,
+       true},
+      {"optional one deferred",
+       State::Initialized,
+       true,
+       State::Deferred,
+       false,
        {"[VantorAnalytics]FakeB failed to initialize.", "FakeA received replayed_game", logged},
-       true, false},
-      {"none ready, none failed", State::Default, true, State::Default, false,
+       true,
+       false},
+      {"none ready, none failed",
+       State::Default,
+       true,
+       State::Default,
+       false,
        {"[VantorAnalytics]FakeA has not been initialized at all.",
         "[VantorAnalytics]FakeB has not been initialized at all.", logged},
-       false, false},
+       false,
+       false},
   };
   for (const ReadinessCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -214,9 +252,9 @@ TEST_F(AnalyticsManagerTest, EveryProviderGetsTheCallersPairsThenGadidAndTheCall
   withId.push_back(MakePair("gadid", id));
   EXPECT_EQ(a.received.back(), withId);
   EXPECT_EQ(b.received.back(), withId);
-  EXPECT_THAT(LogLines(), ElementsAre("FakeA received level_completed",
-                                      "FakeB received level_completed",
-                                      "[VantorAnalytics] Logging event: level_completed"));
+  EXPECT_THAT(LogLines(),
+              ElementsAre("FakeA received level_completed", "FakeB received level_completed",
+                          "[VantorAnalytics] Logging event: level_completed"));
 
   AnalyticsManager::LogEvent(EventID::clicked_blockrotation);
   EXPECT_THAT(a.received.back(), ElementsAre(MakePair("gadid", id)));
@@ -233,14 +271,21 @@ struct AnswerCase {
 TEST_F(AnalyticsManagerTest, ThePlatformsAnswerIsLoggedAndStoredWhateverItSays) {
   const std::string zero = tovel::AdvertisingIdService::kZeroIdentifier;
   const std::vector<AnswerCase> cases = {
-      {"tracking off", false, "",
-       {"[VantorAnalytics] Tracking is disabled", "[VantorAnalytics] Your advertising ID is " + zero},
+      {"tracking off",
+       false,
+       "",
+       {"[VantorAnalytics] Tracking is disabled",
+        "[VantorAnalytics] Your advertising ID is " + zero},
        true},
-      {"an error", true, "no identifier service",
+      {"an error",
+       true,
+       "no identifier service",
        {"[VantorAnalytics] Error: no identifier service",
         "[VantorAnalytics] Your advertising ID is "},
        false},
-      {"both", false, "no identifier service",
+      {"both",
+       false,
+       "no identifier service",
        {"[VantorAnalytics] Tracking is disabled", "[VantorAnalytics] Error: no identifier service",
         "[VantorAnalytics] Your advertising ID is "},
        false},

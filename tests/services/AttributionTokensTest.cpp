@@ -52,8 +52,8 @@ std::string TokenFile(const std::string& event, const std::string& replacement) 
   bool first = true;
   for (const auto& [name, token] : good) {
     if (name == event && replacement.empty()) continue;  // left out
-    text += std::string(first ? "" : ",") + "\"" + name + "\": " +
-            (name == event ? replacement : token);
+    text += std::string(first ? "" : ",") + "\"" + name +
+            "\": " + (name == event ? replacement : token);
     first = false;
   }
   return text + "} }";

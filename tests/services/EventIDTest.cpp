@@ -84,8 +84,8 @@ TEST(ValueTextTest, FixedFormHasFourDecimals) {
     const char* text;
   };
   const std::vector<Case> cases = {
-      {12.5f, "12.5000"},  {-12.34567f, "-12.3457"}, {0.0f, "0.0000"},
-      {359.99997f, "360.0000"}, {-0.00001f, "-0.0000"}, {90.0f, "90.0000"},
+      {12.5f, "12.5000"},       {-12.34567f, "-12.3457"}, {0.0f, "0.0000"},
+      {359.99997f, "360.0000"}, {-0.00001f, "-0.0000"},   {90.0f, "90.0000"},
   };
   for (const Case& c : cases) EXPECT_EQ(Vantor::Analytics::FixedText4(c.value), c.text) << c.text;
 }

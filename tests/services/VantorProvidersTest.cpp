@@ -27,13 +27,13 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using tovel::AttributionService;
 using tovel::EventAnalyticsService;
-using Vantor::Helper::MakePair;
 using Vantor::Analytics::AnalyticsManager;
 using Vantor::Analytics::AnalyticsProviderBase;
 using Vantor::Analytics::FixedText4;
 using Vantor::Analytics::GeneralText;
 using Vantor::Analytics::VantorAdjustProvider;
 using Vantor::Analytics::VantorFirebaseProvider;
+using Vantor::Helper::MakePair;
 using State = AnalyticsProviderBase::State;
 
 const char* kFirst =
@@ -133,7 +133,8 @@ TEST_F(VantorProvidersTest, AFailedCheckBlocksEveryEventWhenRequiredAndOnlyItsel
     Providers p = PlaceProviders(true, true, c.required);
     ASSERT_TRUE(WaitForCheck(*p.firebase));
     EXPECT_EQ(p.firebase->GetState(), State::Failed);
-    EXPECT_TRUE(LogHas(std::string("Could not resolve all Firebase dependencies: ") + c.statusName));
+    EXPECT_TRUE(
+        LogHas(std::string("Could not resolve all Firebase dependencies: ") + c.statusName));
     EXPECT_FALSE(LogHas(kSuccess));
     EXPECT_FALSE(EventAnalyticsService::HasDefaultInstance());
 
@@ -145,15 +146,16 @@ TEST_F(VantorProvidersTest, AFailedCheckBlocksEveryEventWhenRequiredAndOnlyItsel
       EXPECT_THAT(LogLines(), ElementsAre(kRequiredFailed, kRefused, kRequiredFailed, kRefused));
       EXPECT_THAT(AttributionRecords(), IsEmpty());
     } else {
-      const std::string failed =
-          "[VantorAnalytics]VantorFirebaseProvider failed to initialize.";
-      EXPECT_THAT(LogLines(), ElementsAre(failed, Logged("level_completed"), failed,
-                                          Logged("clicked_hint")));
+      const std::string failed = "[VantorAnalytics]VantorFirebaseProvider failed to initialize.";
+      EXPECT_THAT(LogLines(),
+                  ElementsAre(failed, Logged("level_completed"), failed, Logged("clicked_hint")));
       EXPECT_THAT(AttributionRecords(),
                   ElementsAre(R"({"token":"l8f4zs","callbackParameters":[["chap_no","1"],)"
-                              R"(["gadid",")" + Id() + R"("]]})",
+                              R"(["gadid",")" +
+                                  Id() + R"("]]})",
                               R"({"token":"h2c9td","callbackParameters":[["hint_cost","125"],)"
-                              R"(["gadid",")" + Id() + R"("]]})"));
+                              R"(["gadid",")" +
+                                  Id() + R"("]]})"));
     }
     EXPECT_THAT(AnalyticsRecords(), IsEmpty());
   }
@@ -192,9 +194,9 @@ TEST_F(VantorProvidersTest, ABlockRotationCarriesTheSingleParameterGadid) {
   ASSERT_TRUE(AnalyticsManager::GetAdvertisingIdentifier().has_value());
 
   AnalyticsManager::LogEvent(EventID::clicked_blockrotation, {});
-  EXPECT_THAT(AttributionRecords(),
-              ElementsAre(R"({"token":"b7k2qm","callbackParameters":[["gadid",")" + Id() +
-                          R"("]]})"));
+  EXPECT_THAT(
+      AttributionRecords(),
+      ElementsAre(R"({"token":"b7k2qm","callbackParameters":[["gadid",")" + Id() + R"("]]})"));
   EXPECT_THAT(AnalyticsRecords(),
               ElementsAre(R"({"event":"clicked_blockrotation","parameters":[["gadid",")" + Id() +
                           R"("]]})"));
@@ -203,12 +205,12 @@ TEST_F(VantorProvidersTest, ABlockRotationCarriesTheSingleParameterGadid) {
 TEST_F(VantorProvidersTest, TheLogAndBothFilesTellTheWholeRunInOrder) {
   CheckTakes("0");
   // The attribution provider alone first; an event before the other one exists.
-  Providers adjust = PlaceProviders(true, false);
+  PlaceProviders(true, false);
   Step();
   const std::string id = Id();
-  AnalyticsManager::LogEvent(EventID::viewed_ad,
-                             {MakePair("previous_page", "MainMenu"),
-                              MakePair("format", "rewarded_video"), MakePair("ad_completed", "yes")});
+  AnalyticsManager::LogEvent(
+      EventID::viewed_ad, {MakePair("previous_page", "MainMenu"),
+                           MakePair("format", "rewarded_video"), MakePair("ad_completed", "yes")});
 
   Providers firebase = PlaceProviders(false, true);
   ASSERT_TRUE(WaitForCheck(*firebase.firebase));
@@ -232,15 +234,20 @@ TEST_F(VantorProvidersTest, TheLogAndBothFilesTellTheWholeRunInOrder) {
       {EventID::level_completed,
        {MakePair("chap_no", "1"), MakePair("level_no", "3"),
         MakePair("time_spent", GeneralText(42.75f))},
-       "l8f4zs", R"(["chap_no","1"],["level_no","3"],["time_spent","42.75"],)"},
+       "l8f4zs",
+       R"(["chap_no","1"],["level_no","3"],["time_spent","42.75"],)"},
       {EventID::gained_crystal,
        {MakePair("level_no", "3"), MakePair("chap_no", "1"), MakePair("gained_crystals", "100")},
-       "c5y1ke", R"(["level_no","3"],["chap_no","1"],["gained_crystals","100"],)"},
-      {EventID::clicked_hint, {MakePair("hint_cost", "125")}, "h2c9td",
-       R"(["hint_cost","125"],)"},
-      {EventID::clicked_nextgame, {MakePair("level_no", "3"), MakePair("chap_no", "1")}, "n6g3wp",
+       "c5y1ke",
+       R"(["level_no","3"],["chap_no","1"],["gained_crystals","100"],)"},
+      {EventID::clicked_hint, {MakePair("hint_cost", "125")}, "h2c9td", R"(["hint_cost","125"],)"},
+      {EventID::clicked_nextgame,
+       {MakePair("level_no", "3"), MakePair("chap_no", "1")},
+       "n6g3wp",
        R"(["level_no","3"],["chap_no","1"],)"},
-      {EventID::replayed_game, {MakePair("level_no", "4"), MakePair("chap_no", "1")}, "p3j7ua",
+      {EventID::replayed_game,
+       {MakePair("level_no", "4"), MakePair("chap_no", "1")},
+       "p3j7ua",
        R"(["level_no","4"],["chap_no","1"],)"},
       {EventID::purchased_crystal, {}, "default", ""},
   };
@@ -262,21 +269,20 @@ TEST_F(VantorProvidersTest, TheLogAndBothFilesTellTheWholeRunInOrder) {
     lines.push_back(Logged(EventName(s.id)));
     attribution.push_back(std::string(R"({"token":")") + s.token + R"(","callbackParameters":[)" +
                           s.json + gadid + "}");
-    analytics.push_back(R"({"event":")" + EventName(s.id) + R"(","parameters":[)" + s.json +
-                        gadid + "}");
+    analytics.push_back(R"({"event":")" + EventName(s.id) + R"(","parameters":[)" + s.json + gadid +
+                        "}");
   }
   EXPECT_THAT(LogLines(), ElementsAreArray(lines));
   EXPECT_THAT(AttributionRecords(), ElementsAreArray(attribution));
   EXPECT_THAT(AnalyticsRecords(), ElementsAreArray(analytics));
-  (void)adjust;
 }
 
 TEST_F(VantorProvidersTest, WithoutItsTokensTheAttributionProviderSendsDefault) {
   runtime().Services().assets = nullptr;
   Providers p = PlaceProviders(true, false);
-  EXPECT_TRUE(LogHas(
-      "[VantorAnalytics] Attribution events go out with the token \"default\": "
-      "config/attribution.json: there is no content folder to read it from"));
+  EXPECT_TRUE(
+      LogHas("[VantorAnalytics] Attribution events go out with the token \"default\": "
+             "config/attribution.json: there is no content folder to read it from"));
   EXPECT_EQ(p.adjust->GetState(), State::Initialized);
   AnalyticsManager::LogEvent(EventID::level_completed, {});
   EXPECT_THAT(AttributionRecords(),
@@ -322,7 +328,8 @@ TEST_F(VantorProvidersTest, ScenesPlaceTheProvidersByNameWithTheirFields) {
   BuildScene([&] {
     root = &Make("Services");
     tovel::Object& child = Make("Analytics", root);
-    firebase = static_cast<VantorFirebaseProvider*>(&world().AttachComponent(child, std::move(made)));
+    firebase =
+        static_cast<VantorFirebaseProvider*>(&world().AttachComponent(child, std::move(made)));
     world().AttachComponent(child, std::move(adjust));
   });
   EXPECT_FALSE(root->IsPersistent());

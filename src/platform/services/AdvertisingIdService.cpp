@@ -58,8 +58,9 @@ std::string KeptIdentifier(const std::string& folder, std::string& error) {
       text << in.rdbuf();
       std::string kept = Trimmed(text.str());
       if (AdvertisingIdService::IsIdentifier(kept)) return kept;
-      Log::Format("[AdvertisingId] {} does not hold an advertising identifier; a new one replaces it",
-                  path);
+      Log::Format(
+          "[AdvertisingId] {} does not hold an advertising identifier; a new one replaces it",
+          path);
     }
   }
   std::string made = MakeIdentifier();

@@ -44,11 +44,16 @@ constexpr StatusSpelling kStatuses[] = {
 
 const char* AnalyticsLogLevelName(AnalyticsLogLevel level) {
   switch (level) {
-    case AnalyticsLogLevel::Verbose: return "Verbose";
-    case AnalyticsLogLevel::Debug: return "Debug";
-    case AnalyticsLogLevel::Info: return "Info";
-    case AnalyticsLogLevel::Warning: return "Warning";
-    case AnalyticsLogLevel::Error: return "Error";
+    case AnalyticsLogLevel::Verbose:
+      return "Verbose";
+    case AnalyticsLogLevel::Debug:
+      return "Debug";
+    case AnalyticsLogLevel::Info:
+      return "Info";
+    case AnalyticsLogLevel::Warning:
+      return "Warning";
+    case AnalyticsLogLevel::Error:
+      return "Error";
   }
   return "Unknown";
 }
@@ -122,21 +127,21 @@ DependencyCheck EventAnalyticsService::CheckAndFixDependenciesAsync(
 
   DependencyCheck check;
   check._shared = std::make_shared<DependencyCheck::Shared>();
-  check._worker = std::thread([shared = check._shared, status, delayMs, queue,
-                               continuation = std::move(continuation)] {
-    {
-      std::unique_lock lock(shared->mutex);
-      auto cancelled = [&shared] { return shared->cancelled; };
-      if (delayMs < 0) {
-        shared->wake.wait(lock, cancelled);
-      } else {
-        shared->wake.wait_for(lock, std::chrono::milliseconds(delayMs), cancelled);
-      }
-      if (shared->cancelled) return;
-    }
-    if (continuation) continuation(status);
-    if (queue) queue->Post([shared] { shared->delivered = true; });
-  });
+  check._worker = std::thread(
+      [shared = check._shared, status, delayMs, queue, continuation = std::move(continuation)] {
+        {
+          std::unique_lock lock(shared->mutex);
+          auto cancelled = [&shared] { return shared->cancelled; };
+          if (delayMs < 0) {
+            shared->wake.wait(lock, cancelled);
+          } else {
+            shared->wake.wait_for(lock, std::chrono::milliseconds(delayMs), cancelled);
+          }
+          if (shared->cancelled) return;
+        }
+        if (continuation) continuation(status);
+        if (queue) queue->Post([shared] { shared->delivered = true; });
+      });
   return check;
 }
 
@@ -184,9 +189,9 @@ void EventAnalyticsService::LogEvent(std::string_view name,
     record["parameters"] = std::move(list);
     record["timestamp"] = UtcTimestamp();
     if (AppendJsonLine(folder + "/" + kEventsFile, record, error)) {
-      Say(AnalyticsLogLevel::Debug, fmt::format("Recorded event \"{}\" with {} {}", name,
-                                                parameters.size(),
-                                                parameters.size() == 1 ? "parameter" : "parameters"));
+      Say(AnalyticsLogLevel::Debug,
+          fmt::format("Recorded event \"{}\" with {} {}", name, parameters.size(),
+                      parameters.size() == 1 ? "parameter" : "parameters"));
       return;
     }
   }

@@ -39,7 +39,13 @@
 
 namespace tovel {
 
-enum class AnalyticsLogLevel : std::int32_t { Verbose = 0, Debug = 1, Info = 2, Warning = 3, Error = 4 };
+enum class AnalyticsLogLevel : std::int32_t {
+  Verbose = 0,
+  Debug = 1,
+  Info = 2,
+  Warning = 3,
+  Error = 4
+};
 const char* AnalyticsLogLevelName(AnalyticsLogLevel level);
 
 // What a dependency check reports; Available (0) is the only status that lets the service start.

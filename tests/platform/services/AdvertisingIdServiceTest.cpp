@@ -33,10 +33,14 @@ class AdvertisingIdServiceTest : public testing::ServiceFixture {
   // Asks and runs one frame; the answer must have come in that frame, not before.
   std::vector<Answer> AskAndStep() {
     std::vector<Answer> answers;
-    EXPECT_TRUE(AdvertisingIdService::RequestAdvertisingIdentifierAsync(
-        [&answers](std::optional<std::string> id, bool tracking, std::string error) {
-          answers.push_back({std::move(id), tracking, std::move(error), std::this_thread::get_id()});
-        }));
+    EXPECT_TRUE(AdvertisingIdService::RequestAdvertisingIdentifierAsync([&answers](
+                                                                            std::optional<
+                                                                                std::string>
+                                                                                id,
+                                                                            bool tracking,
+                                                                            std::string error) {
+      answers.push_back({std::move(id), tracking, std::move(error), std::this_thread::get_id()});
+    }));
     EXPECT_THAT(answers, IsEmpty()) << "answered inside the request";
     Step();
     return answers;
@@ -124,9 +128,8 @@ TEST_F(AdvertisingIdServiceTest, AFolderThatCannotKeepTheIdentifierAnswersWithAn
   std::vector<Answer> unwritable = AskAndStep();
   ASSERT_EQ(unwritable.size(), 1u);
   EXPECT_EQ(unwritable[0].id, std::nullopt);
-  EXPECT_THAT(unwritable[0].error,
-              StartsWith("cannot keep the advertising identifier in " +
-                         folder.Path("missing/folder/advertising-id") + ": "));
+  EXPECT_THAT(unwritable[0].error, StartsWith("cannot keep the advertising identifier in " +
+                                              folder.Path("missing/folder/advertising-id") + ": "));
 }
 
 TEST(AdvertisingIdServiceWithoutRuntimeTest, ARequestWithoutARuntimeIsRefused) {

@@ -61,9 +61,9 @@ TEST_F(AttributionServiceTest, AnEventThatCannotBeKeptIsLoggedAndLaterOnesStillT
   std::filesystem::create_directories(DataFile(AttributionService::kEventsFile));
   AttributionService::TrackEvent(AttributionEvent("c5y1ke"));
   ASSERT_EQ(LogLines().size(), 1u);
-  EXPECT_THAT(LogLines()[0],
-              ::testing::StartsWith("[Attribution] Event \"c5y1ke\" not recorded: cannot append to " +
-                                    DataFile(AttributionService::kEventsFile) + ": "));
+  EXPECT_THAT(LogLines()[0], ::testing::StartsWith(
+                                 "[Attribution] Event \"c5y1ke\" not recorded: cannot append to " +
+                                 DataFile(AttributionService::kEventsFile) + ": "));
 
   // Once the folder is gone, the next event is kept.
   std::filesystem::remove(DataFile(AttributionService::kEventsFile));

@@ -25,10 +25,9 @@ class EventAnalyticsServiceTest : public testing::ServiceFixture {};
 TEST_F(EventAnalyticsServiceTest, RecordsEventsWithTheirParametersInOrder) {
   EventAnalyticsService::DefaultInstance();
   EventAnalyticsService::LogEvent("clicked_blockrotation", {{"gadid", std::nullopt}});
-  EventAnalyticsService::LogEvent("level_completed", {{"chap_no", "1"},
-                                                      {"level_no", "3"},
-                                                      {"time_spent", "12.5"},
-                                                      {"gadid", "0a1b2c3d"}});
+  EventAnalyticsService::LogEvent(
+      "level_completed",
+      {{"chap_no", "1"}, {"level_no", "3"}, {"time_spent", "12.5"}, {"gadid", "0a1b2c3d"}});
   EventAnalyticsService::LogEvent("purchased_crystal", {});
   EXPECT_THAT(Records(EventAnalyticsService::kEventsFile),
               ElementsAre(R"({"event":"clicked_blockrotation","parameters":[["gadid",null]]})",
@@ -134,11 +133,11 @@ TEST_F(EventAnalyticsServiceTest, TheCheckReportsTheStatusTheSettingsChooseOnAWo
     EXPECT_NE(seen.thread, std::this_thread::get_id());
     EXPECT_STREQ(DependencyStatusName(c.status), c.name);
     if (c.logged) {
-      EXPECT_THAT(LogLines(),
-                  ElementsAre(std::string("[EventAnalytics] analytics.dependencyStatus \"") +
-                              c.setting +
-                              "\" is not one of available, missing, disabled, outOfDate, "
-                              "invalid; the check reports Invalid"));
+      EXPECT_THAT(
+          LogLines(),
+          ElementsAre(std::string("[EventAnalytics] analytics.dependencyStatus \"") + c.setting +
+                      "\" is not one of available, missing, disabled, outOfDate, "
+                      "invalid; the check reports Invalid"));
     } else {
       EXPECT_THAT(LogLines(), IsEmpty());
     }
