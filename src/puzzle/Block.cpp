@@ -24,6 +24,16 @@ namespace tovel {
 namespace {
 constexpr std::uint32_t Mask(int layer) { return 1u << layer; }
 const Color kWhite{1, 1, 1, 1};
+
+// A solid box moved by `offset`, as a query against the solid layer; no margin is added.
+BoxQuery SolidBoxAt(const Transform& box, Vec3 offset) {
+  BoxQuery query;
+  query.center = box.Position() + offset;
+  query.halfExtents = box.LossyScale() * 0.5f;
+  query.orientation = box.Rotation();
+  query.layerMask = Mask(Block::kSolidLayer);
+  return query;
+}
 }  // namespace
 
 void Block::Register(Registry& registry) {
@@ -141,13 +151,7 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   BackupCollidersForCollisionCheck();
   for (const Ref<BoxCollider>& box : _boxColliders) {
     if (!box) continue;
-    const Transform& t = box->GetTransform();
-    BoxQuery query;
-    query.center = t.Position() + offset;
-    query.halfExtents = t.LossyScale() * 0.5f;
-    query.orientation = t.Rotation();
-    query.layerMask = Mask(kSolidLayer);
-    physics->OverlapBox(query, found);
+    physics->OverlapBox(SolidBoxAt(box->GetTransform(), offset), found);
     for (BoxCollider* other : found) {
       Block* block = other->GetObject().GetComponentInParent<Block>();
       if (!block) {
@@ -193,13 +197,7 @@ bool Block::CanPushed(Vec3 direction) {
   BackupCollidersForCollisionCheck();
   for (const Ref<BoxCollider>& box : _boxColliders) {
     if (!box) continue;
-    const Transform& t = box->GetTransform();
-    BoxQuery query;
-    query.center = t.Position() + step;
-    query.halfExtents = t.LossyScale() * 0.5f;
-    query.orientation = t.Rotation();
-    query.layerMask = Mask(kSolidLayer);
-    if (physics->CheckBox(query)) {
+    if (physics->CheckBox(SolidBoxAt(box->GetTransform(), step))) {
       RestoreCollidersForCollisonCheck();
       return false;
     }

@@ -25,6 +25,13 @@ namespace tovel::testing {
 
 inline const Color kInvalidColor{1, 0, 0, 1};
 
+// Positions are sums of steps: exact to rounding only.
+inline void ExpectAt(const Block& b, Vec3 expected) {
+  Vec3 p = b.GetTransform().Position();
+  EXPECT_NEAR(glm::distance(p, expected), 0.0f, 1e-5f)
+      << b.GetObject().GetName() << " at (" << p.x << ", " << p.y << ", " << p.z << ")";
+}
+
 struct BlockOptions {
   bool canMove = true;
   bool canPushed = false;

@@ -12,12 +12,6 @@ namespace {
 
 constexpr Vec3 kRight{1, 0, 0};
 
-void ExpectAt(const Block& b, Vec3 expected) {
-  Vec3 p = b.GetTransform().Position();
-  EXPECT_NEAR(glm::distance(p, expected), 0.0f, 1e-5f)
-      << b.GetObject().GetName() << " at (" << p.x << ", " << p.y << ", " << p.z << ")";
-}
-
 float YawOf(const Block& b) { return b.GetTransform().EulerAngles().y; }
 
 class BlockRotationTest : public BlockTest {

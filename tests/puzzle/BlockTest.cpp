@@ -11,12 +11,6 @@ namespace {
 constexpr Vec3 kRight{1, 0, 0};
 constexpr Vec3 kForward{0, 0, 1};
 
-void ExpectAt(const Block& b, Vec3 expected) {
-  Vec3 p = b.GetTransform().Position();
-  EXPECT_NEAR(glm::distance(p, expected), 0.0f, 1e-5f)
-      << b.GetObject().GetName() << " at (" << p.x << ", " << p.y << ", " << p.z << ")";
-}
-
 TEST_F(BlockTest, ADragEndsExactlyOnTheCellUnderTheTargetWhateverItsHeightOrDistance) {
   Cells(0, 0, 0, 0);
   Cell({1, 0, 0});
