@@ -85,6 +85,17 @@ class Transform {
   void NoteChange(std::uint8_t what) {
     if ((_changes & what) != what) QueueChange(what);
   }
+  // For the taker of the change list when it has brought its own data up to date itself
+  // (physics moving a body that has neither parent nor children): sets the local pose without
+  // listing the change.
+  void SetLocalPoseUnlisted(Vec3 position, Quat rotation) {
+    _localPosition = position;
+    _localRotation = rotation;
+  }
+  // A number the taker of the change list keeps here to find its own data for this transform
+  // without a lookup (physics: where the object's colliders are); 0 for none.
+  std::uint32_t ChangeTag() const { return _changeTag; }
+  void SetChangeTag(std::uint32_t tag) { _changeTag = tag; }
 
  private:
   friend class World;
@@ -97,6 +108,7 @@ class Transform {
   Quat _localRotation{1, 0, 0, 0};
   Vec3 _localScale{1, 1, 1};
   std::uint8_t _changes = 0;  // noted since the change list was last taken
+  std::uint32_t _changeTag = 0;
 };
 
 }  // namespace tovel

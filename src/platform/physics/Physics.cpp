@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -18,7 +20,7 @@ using boxmath::Box;
 namespace {
 
 // Below this many resting boxes a plain scan beats finding cells.
-constexpr std::size_t kGridMinimum = 40;
+constexpr std::size_t kGridMinimum = 16;
 // A box over more cells than this is scanned in the linear list rather than listed in each.
 constexpr int kBigCells = 16;
 
@@ -113,7 +115,9 @@ Physics::Impl::~Impl() {
   runtime.Stages().physicsStep = nullptr;
   world.RemoveListener(this);
   for (std::size_t s = 0; s < colliders.size(); ++s) {
-    if (!(state[s] & kDead) && colliders[s]->_physics == this) colliders[s]->_physics = nullptr;
+    if (state[s] & kDead) continue;
+    if (colliders[s]->_physics == this) colliders[s]->_physics = nullptr;
+    objects[s]->GetTransform().SetChangeTag(0);
   }
   for (Rigidbody* b : bodies) {
     b->_physics = nullptr;
@@ -156,9 +160,11 @@ void Physics::Impl::Register(BoxCollider& c, bool live) {
   state.push_back(live ? kLive : 0);
   layerOf.push_back(0);
   cellRange.emplace_back();
-  const Id objectId = c.GetObject().GetId();
-  nextOnObject.push_back(objectSlots.Find(objectId));
-  objectSlots.Insert(objectId, s);
+  shapes.emplace_back();
+  // The object's transform keeps where its first collider is; the rest chain on from there.
+  Transform& t = c.GetObject().GetTransform();
+  nextOnObject.push_back(t.ChangeTag() ? t.ChangeTag() - 1 : kNone);
+  t.SetChangeTag(s + 1);
   c._physics = this;
   c._slot = s;
   MarkStale(s, kStalePose | kStaleLayer);
@@ -175,6 +181,14 @@ void Physics::Impl::Unregister(BoxCollider& c) {
   state[s] = kDead;
   bounds[s].layerBit = 0;
   orderDirty = true;
+  // The object keeps its tag only while a collider of it is left.
+  Transform& t = objects[s]->GetTransform();
+  bool left = false;
+  for (std::uint32_t k = t.ChangeTag() ? t.ChangeTag() - 1 : kNone; k != kNone && !left;
+       k = nextOnObject[k]) {
+    left = !(state[k] & kDead);
+  }
+  if (!left) t.SetChangeTag(0);
 }
 
 void Physics::Impl::SetLive(BoxCollider& c, bool live) {
@@ -237,7 +251,10 @@ void Physics::Impl::OnComponentDestroying(Component& component) {
 
 void Physics::Impl::SlowSync() {
   DrainChanges();
-  if (world.OrderVersion() != seenOrder || orderDirty) Renumber();
+  if (world.OrderVersion() != seenOrder || orderDirty) {
+    Renumber();
+    NoteListeners();
+  }
   if (bodiesDirty) Attach();
   if (!stale.empty()) RefreshStale();
   if (structureDirty) Rebuild();
@@ -246,28 +263,33 @@ void Physics::Impl::SlowSync() {
 void Physics::Impl::DrainChanges() {
   if (!world.HasTransformChanges()) return;
   world.TakeTransformChanges(changes);
-  if (objectSlots.Empty()) return;
+  if (colliders.empty()) return;
+  // Refreshed here and now: a moved box is recomputed once, with no list in between.
   for (const World::TransformChange& change : changes) {
     const Transform* root = change.transform;
     if (root->GetObject().IsDestroyed()) continue;
-    if (!(change.what & Transform::kPoseChanged)) {
-      MarkObject(root->GetObject(), kStaleLayer);
-      continue;
-    }
+    const bool pose = change.what & Transform::kPoseChanged;
+    const bool layer = change.what & Transform::kLayerChanged;
+    RefreshObject(*root, (pose ? kStalePose : 0) | (layer ? kStaleLayer : 0));
+    if (!pose || root->ChildCount() == 0) continue;
     walk.clear();
-    walk.push_back(root);
+    for (std::size_t k = 0; k < root->ChildCount(); ++k) walk.push_back(&root->GetChild(k));
     while (!walk.empty()) {
       const Transform* t = walk.back();
       walk.pop_back();
-      MarkObject(t->GetObject(), kStalePose | kStaleLayer);
+      RefreshObject(*t, kStalePose);
       for (std::size_t k = 0; k < t->ChildCount(); ++k) walk.push_back(&t->GetChild(k));
     }
   }
 }
 
-void Physics::Impl::MarkObject(const Object& object, std::uint8_t what) {
-  for (std::uint32_t s = objectSlots.Find(object.GetId()); s != kNone; s = nextOnObject[s]) {
-    MarkStale(s, what);
+void Physics::Impl::RefreshObject(const Transform& t, std::uint8_t what) {
+  const std::uint32_t tag = t.ChangeTag();
+  if (tag == 0) return;
+  for (std::uint32_t s = tag - 1; s != kNone; s = nextOnObject[s]) {
+    if (state[s] & kDead) continue;
+    if (what & kStalePose) RefreshPose(s);
+    if (what & kStaleLayer) RefreshLayer(s);
   }
 }
 
@@ -275,11 +297,12 @@ void Physics::Impl::Renumber() {
   seenOrder = world.OrderVersion();
   orderDirty = false;
   bodiesDirty = true;  // a reparenting may have moved colliders under or out of a body
-  std::vector<std::uint32_t> order;
-  order.reserve(colliders.size());
+  std::vector<std::uint32_t>& order = scratch;
+  order.clear();
   for (Object* o : world.HierarchyOrder()) {
-    std::uint32_t head = objectSlots.Find(o->GetId());
-    if (head == kNone) continue;
+    const std::uint32_t tag = o->GetTransform().ChangeTag();
+    if (tag == 0) continue;
+    const std::uint32_t head = tag - 1;
     const std::size_t first = order.size();
     for (std::uint32_t s = head; s != kNone; s = nextOnObject[s]) {
       if (!(state[s] & kDead)) order.push_back(s);
@@ -309,16 +332,20 @@ void Physics::Impl::Renumber() {
   Permute(state, order);
   Permute(layerOf, order);
   Permute(cellRange, order);
+  Permute(shapes, order);
+  pairSlotsStale = true;
   const std::size_t n = colliders.size();
   nextOnObject.assign(n, kNone);
-  objectSlots.Reset(n);
   stale.clear();
-  for (std::size_t k = n; k-- > 0;) {
+  // Colliders of one object are next to each other now: each points at the next.
+  for (std::size_t k = 0; k < n; ++k) {
     const std::uint32_t s = static_cast<std::uint32_t>(k);
     colliders[k]->_slot = s;
-    const Id id = objects[k]->GetId();
-    nextOnObject[k] = objectSlots.Find(id);
-    objectSlots.Insert(id, s);
+    if (k > 0 && objects[k - 1] == objects[k]) {
+      nextOnObject[k - 1] = s;
+    } else {
+      objects[k]->GetTransform().SetChangeTag(s + 1);
+    }
   }
   for (std::uint32_t s = 0; s < n; ++s) {
     if (state[s] & kListed) stale.push_back(s);
@@ -358,7 +385,7 @@ void Physics::Impl::RefreshStale() {
     state[s] = st & static_cast<std::uint8_t>(~(kStalePose | kStaleLayer | kListed));
     if (st & kDead) continue;
     if (st & kStalePose) RefreshPose(s);
-    RefreshLayer(s);
+    if (st & kStaleLayer) RefreshLayer(s);
   }
   stale.clear();
 }
@@ -366,12 +393,43 @@ void Physics::Impl::RefreshStale() {
 void Physics::Impl::RefreshPose(std::uint32_t s) {
   const BoxCollider& c = *colliders[s];
   const Transform& t = objects[s]->GetTransform();
+  if (!t.GetParent() && Slide(s, t.LocalPosition(), t.LocalRotation())) return;
   Box& b = boxes[s];
-  b.center = t.TransformPoint(c._center);
-  boxmath::SetAxes(b, t.Rotation());
-  b.half = glm::abs(t.LossyScale() * c._size) * 0.5f;
-  const Aabb a = boxmath::BoundsOf(b);
+  Quat rotation;
+  Vec3 lossy;
+  if (!t.GetParent()) {
+    // A root's world values are its local ones: no walk up the hierarchy.
+    rotation = t.LocalRotation();
+    lossy = t.LocalScale();
+    b.center = c._center == Vec3(0) ? t.LocalPosition()
+                                    : math::TransformPoint(t.LocalPosition(), rotation, lossy,
+                                                           c._center);
+  } else {
+    rotation = t.Rotation();
+    lossy = t.LossyScale();
+    b.center = t.TransformPoint(c._center);
+  }
+  SlotShape& shape = shapes[s];
   SlotBounds& sb = bounds[s];
+  // Compared bit for bit: a value that reads the same but is spelled differently (-0) merely
+  // recomputes what it did not need to.
+  if (std::memcmp(&rotation, &shape.rotation, sizeof rotation) != 0 ||
+      std::memcmp(&lossy, &shape.lossy, sizeof lossy) != 0 ||
+      std::memcmp(&c._size, &shape.size, sizeof shape.size) != 0) {
+    shape.rotation = rotation;
+    shape.lossy = lossy;
+    shape.size = c._size;
+    boxmath::SetAxes(b, rotation);
+    b.half = glm::abs(lossy * c._size) * 0.5f;
+    const bool aligned = boxmath::SnapToWorldAxes(b);
+    // The same sums BoundsOf makes.
+    for (int j = 0; j < 3; ++j) {
+      shape.extent[j] = std::fabs(b.axis[0][j]) * b.half.x + std::fabs(b.axis[1][j]) * b.half.y +
+                        std::fabs(b.axis[2][j]) * b.half.z;
+    }
+    sb.flags = aligned ? (sb.flags | kAligned) : (sb.flags & ~kAligned);
+  }
+  const Aabb a{b.center - shape.extent, b.center + shape.extent};
   sb.min = a.min;
   sb.max = a.max;
   if (c._isTrigger != ((sb.flags & kTrigger) != 0)) {
@@ -382,6 +440,41 @@ void Physics::Impl::RefreshPose(std::uint32_t s) {
     CellRange r = grid.RangeOf(a.min, a.max);
     if (!(r == cellRange[s])) MakeLinear(s);
   }
+}
+
+// The common move of a body: its collider, centred on it, carried along unturned and of the same
+// size and kind. Its box and bounds shift; nothing else needs working out.
+bool Physics::Impl::Slide(std::uint32_t s, const Vec3& position, const Quat& rotation) {
+  const BoxCollider& c = *colliders[s];
+  const SlotShape& shape = shapes[s];
+  SlotBounds& sb = bounds[s];
+  const Vec3 scale = objects[s]->GetTransform().LocalScale();
+  if (!(sb.flags & kLinear) || c._isTrigger != ((sb.flags & kTrigger) != 0) ||
+      !(c._center == Vec3(0)) || std::memcmp(&c._size, &shape.size, sizeof shape.size) != 0 ||
+      std::memcmp(&rotation, &shape.rotation, sizeof rotation) != 0 ||
+      std::memcmp(&scale, &shape.lossy, sizeof scale) != 0) {
+    return false;
+  }
+  boxes[s].center = position;
+  sb.min = position - shape.extent;
+  sb.max = position + shape.extent;
+  return true;
+}
+
+// A body's collider carried along by a move alone: as Slide, without looking at the pose.
+bool Physics::Impl::Carry(std::uint32_t s, const Vec3& position) {
+  const BoxCollider& c = *colliders[s];
+  const SlotShape& shape = shapes[s];
+  SlotBounds& sb = bounds[s];
+  if (!(sb.flags & kLinear) || c._isTrigger != ((sb.flags & kTrigger) != 0) ||
+      c._center.x != 0 || c._center.y != 0 || c._center.z != 0 || c._size.x != shape.size.x ||
+      c._size.y != shape.size.y || c._size.z != shape.size.z) {
+    return false;
+  }
+  boxes[s].center = position;
+  sb.min = position - shape.extent;
+  sb.max = position + shape.extent;
+  return true;
 }
 
 void Physics::Impl::RefreshLayer(std::uint32_t s) {
@@ -403,10 +496,12 @@ void Physics::Impl::Rebuild() {
   linear.clear();
   triggers.clear();
   bodyColliders.clear();
-  std::vector<std::uint32_t> statics;
+  moverOrder.clear();
+  std::vector<std::uint32_t>& statics = scratch;
+  statics.clear();
   for (std::uint32_t s = 0; s < colliders.size(); ++s) {
     SlotBounds& b = bounds[s];
-    b.flags = (b.flags & kTrigger) | (bodyOf[s] ? kHasBody : 0u);
+    b.flags = (b.flags & (kTrigger | kAligned)) | (bodyOf[s] ? kHasBody : 0u);
     if (state[s] & kDead) continue;
     if (b.flags & kTrigger) triggers.push_back(s);
     if (bodyOf[s]) {
@@ -481,7 +576,8 @@ void Physics::Impl::BuildGrid(const std::vector<std::uint32_t>& statics) {
     sum += c;
   }
   grid.items.assign(sum, 0);
-  std::vector<std::uint32_t> fill(grid.start.begin(), grid.start.end() - 1);
+  std::vector<std::uint32_t>& fill = grid.fill;
+  fill.assign(grid.start.begin(), grid.start.end() - 1);
   for (std::uint32_t s : statics) {
     if (bounds[s].flags & kLinear) continue;
     const CellRange& r = cellRange[s];
@@ -527,9 +623,19 @@ Box QueryBox(const BoxQuery& q) {
   Box b;
   b.center = q.center;
   b.half = glm::abs(q.halfExtents);
-  boxmath::SetAxes(b, math::Normalize(q.orientation));
+  const Quat& r = q.orientation;
+  const float len2 = r.x * r.x + r.y * r.y + r.z * r.z + r.w * r.w;
+  if (len2 == 1.0f) {
+    boxmath::SetAxes(b, r);
+  } else if (len2 > 0.0f && std::isfinite(len2)) {
+    const float inv = 1.0f / std::sqrt(len2);
+    boxmath::SetAxes(b, Quat(r.w * inv, r.x * inv, r.y * inv, r.z * inv));
+  } else {
+    boxmath::SetAxes(b, math::Identity());  // no orientation: the query box is axis-aligned
+  }
   return b;
 }
+
 
 }  // namespace
 
@@ -538,11 +644,12 @@ void Physics::Impl::OverlapBox(const BoxQuery& query, std::vector<BoxCollider*>&
   Sync();
   const Box q = QueryBox(query);
   const Aabb qa = boxmath::BoundsOf(q);
+  const boxmath::AlignedTester tester(q);
   const std::uint32_t mask = query.layerMask;
   hits.clear();
   VisitBox(qa, [&](std::uint32_t s) {
     const SlotBounds& b = bounds[s];
-    if ((b.layerBit & mask) && boxmath::Touch(qa, b.min, b.max) && boxmath::Overlap(boxes[s], q)) {
+    if ((b.layerBit & mask) && boxmath::Touch(qa, b.min, b.max) && QueryOverlaps(s, q, tester)) {
       hits.push_back(s);
     }
     return false;
@@ -556,11 +663,12 @@ bool Physics::Impl::CheckBox(const BoxQuery& query) {
   Sync();
   const Box q = QueryBox(query);
   const Aabb qa = boxmath::BoundsOf(q);
+  const boxmath::AlignedTester tester(q);
   const std::uint32_t mask = query.layerMask;
   bool any = false;
   VisitBox(qa, [&](std::uint32_t s) {
     const SlotBounds& b = bounds[s];
-    any = (b.layerBit & mask) && boxmath::Touch(qa, b.min, b.max) && boxmath::Overlap(boxes[s], q);
+    any = (b.layerBit & mask) && boxmath::Touch(qa, b.min, b.max) && QueryOverlaps(s, q, tester);
     return any;
   });
   return any;
@@ -655,9 +763,13 @@ bool Physics::Impl::Raycast(const RayQuery& query, RayHit& hit) {
 
 // ---- the step ----------------------------------------------------------------------------
 
-void Physics::Impl::ApplyCommands() {
+void Physics::Impl::ApplyCommands(bool eager) {
   if (commanded.empty()) return;
+  bool nested = false;
   if (commanded.size() > 1) {
+    for (const Rigidbody* b : commanded) nested = nested || b->GetTransform().GetParent();
+  }
+  if (nested) {
     // Parents first, so a child's world target is met after its parent has moved.
     auto depth = [](const Rigidbody* b) {
       int d = 0;
@@ -667,19 +779,40 @@ void Physics::Impl::ApplyCommands() {
     InsertionSort(commanded.data(), commanded.data() + commanded.size(),
                   [&](const Rigidbody* a, const Rigidbody* b) { return depth(a) < depth(b); });
   }
+  // With triggers to find, the moved boxes are needed at once: a body alone on its transform
+  // (no parent, no children) has its boxes refreshed right here, with no change listed for
+  // them. Otherwise the change is listed and the boxes wait for the next query.
   for (std::size_t k = 0; k < commanded.size(); ++k) {
     Rigidbody* b = commanded[k];
     b->_queued = false;
-    b->ApplyCommands();
+    Transform& t = b->GetObject().GetTransform();
+    if (!eager || t.GetParent() || t.ChildCount() != 0) {
+      Apply(*b);
+      continue;
+    }
+    const bool turned = b->_targetRotation.has_value();
+    const Vec3 position = b->_targetPosition ? *b->_targetPosition : t.LocalPosition();
+    const Quat rotation = turned ? glm::normalize(*b->_targetRotation) : t.LocalRotation();
+    b->_targetPosition.reset();
+    b->_targetRotation.reset();
+    t.SetLocalPoseUnlisted(position, rotation);
+    // Whatever else changed on this transform meanwhile is listed, and the sync that follows
+    // refreshes it fully; here only the move itself is taken in.
+    for (std::uint32_t tag = t.ChangeTag(), s = tag ? tag - 1 : kNone; s != kNone;
+         s = nextOnObject[s]) {
+      if (state[s] & kDead) continue;
+      if (turned || !Carry(s, position)) RefreshPose(s);
+    }
   }
   commanded.clear();
 }
 
 void Physics::Impl::Step() {
   if (stepping) return;
-  ApplyCommands();
+  const bool triggersKnown = !(pairs.empty() && triggers.empty() && !orderDirty && !structureDirty);
+  ApplyCommands(triggersKnown);
   // Without any trigger there are no pairs to find; the moved boxes wait for the next query.
-  if (pairs.empty() && triggers.empty() && !orderDirty && !structureDirty && stale.empty()) return;
+  if (!triggersKnown && stale.empty()) return;
   stepping = true;
   Sync();
   UpdateTriggers();
@@ -690,137 +823,258 @@ PairKey Physics::Impl::KeyOf(const PairRec& p) const {
   return {p.trigger->_slot, p.other->_slot};
 }
 
+// Whether trigger `t` and collider `o` make a pair now. `touching`: their bounds are known to
+// touch already.
+bool Physics::Impl::Pairs(std::uint32_t t, std::uint32_t o, bool touching) const {
+  const SlotBounds& tb = bounds[t];
+  const SlotBounds& ob = bounds[o];
+  if (!ob.layerBit || o == t) return false;
+  if (bodyOf[t] == bodyOf[o]) return false;  // both without a body, or both of the same body
+  // Of two triggers the one earlier in hierarchy order holds the pair.
+  if ((ob.flags & kTrigger) && o < t) return false;
+  if (!table.Interacts(layerOf[t], layerOf[o])) return false;
+  if (!touching && !boxmath::Touch(AabbOf(tb), ob.min, ob.max)) return false;
+  return SlotOverlaps(o, boxes[t], (tb.flags & kAligned) != 0);
+}
+
+// The pairs of trigger `t`, appended to `found` in order of the other collider.
 void Physics::Impl::FindPairsOf(std::uint32_t t) {
   const SlotBounds& tb = bounds[t];
   if (!tb.layerBit) return;
-  const int layer = layerOf[t];
-  const Id body = bodyOf[t];
   const std::size_t first = found.size();
-  auto consider = [&](std::uint32_t o) {
-    const SlotBounds& ob = bounds[o];
-    if (!ob.layerBit || o == t) return false;
-    const Id other = bodyOf[o];
-    if (body == other) return false;  // both without a body, or both of the same body
-    // Of two triggers the one earlier in hierarchy order holds the pair.
-    if ((ob.flags & kTrigger) && o < t) return false;
-    if (!table.Interacts(layer, layerOf[o])) return false;
-    if (!boxmath::Touch(AabbOf(tb), ob.min, ob.max) || !boxmath::Overlap(boxes[t], boxes[o])) {
+  if (bodyOf[t]) {
+    // A trigger on a body may meet anything: whatever the grid and the linear list hold near
+    // it (a box over several cells comes once per cell).
+    VisitBox(AabbOf(tb), [&](std::uint32_t o) {
+      if (Pairs(t, o, false)) found.push_back({t, o});
       return false;
+    });
+    if (found.size() - first > 1) {
+      InsertionSort(found.data() + first, found.data() + found.size(), std::less<PairKey>());
+      found.erase(std::unique(found.begin() + static_cast<std::ptrdiff_t>(first), found.end()),
+                  found.end());
     }
-    found.push_back({t, o});
-    return false;
-  };
-  if (body) {
-    VisitBox(AabbOf(tb), consider);
-  } else {
-    for (std::uint32_t o : bodyColliders) consider(o);
+    return;
+  }
+  // A volume without a body meets only bodies' colliders, kept sorted along x: the ones that
+  // may reach it start no further left than the widest of them, and stop at its right side.
+  const Mover* m = movers.data();
+  const std::size_t n = movers.size();
+  const float from = tb.min.x - moverWidth;
+  std::size_t lo = 0, hi = n;
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi) / 2;
+    if (m[mid].x0 < from) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  for (std::size_t k = lo; k < n && m[k].x0 <= tb.max.x; ++k) {
+    const Mover& b = m[k];
+    if (tb.min.x <= b.x1 && tb.min.y <= b.y1 && b.y0 <= tb.max.y && tb.min.z <= b.z1 &&
+        b.z0 <= tb.max.z && Pairs(t, b.slot, true)) {
+      found.push_back({t, b.slot});
+    }
   }
   if (found.size() - first > 1) {
     InsertionSort(found.data() + first, found.data() + found.size(), std::less<PairKey>());
-    found.erase(std::unique(found.begin() + static_cast<std::ptrdiff_t>(first), found.end()),
-                found.end());
+  }
+}
+
+// The bounds of live colliders from `slots`, sorted along x. The order is kept from step to
+// step, which small moves hardly disturb, so the sort has almost nothing to do.
+void Physics::Impl::GatherSorted(std::vector<std::uint32_t>& order,
+                                 const std::vector<std::uint32_t>& slots,
+                                 std::vector<Mover>& out, float& widest) {
+  if (order.size() != slots.size()) order = slots;
+  out.clear();
+  widest = 0;
+  for (std::uint32_t o : order) {
+    const SlotBounds& b = bounds[o];
+    if (!b.layerBit) continue;
+    out.push_back({b.min.x, b.max.x, b.min.y, b.max.y, b.min.z, b.max.z, o});
+    widest = std::max(widest, b.max.x - b.min.x);
+  }
+  InsertionSort(out.data(), out.data() + out.size(),
+                [](const Mover& a, const Mover& b) { return a.x0 < b.x0; });
+  if (out.size() == order.size()) {
+    for (std::size_t k = 0; k < out.size(); ++k) order[k] = out[k].slot;
   }
 }
 
 void Physics::Impl::UpdateTriggers() {
+  GatherSorted(moverOrder, bodyColliders, movers, moverWidth);
   found.clear();
   for (std::uint32_t t : triggers) FindPairsOf(t);
+  if (pairSlotsStale) {
+    for (PairRec& p : pairs) {
+      p.triggerSlot = p.trigger->_slot;
+      p.otherSlot = p.other->_slot;
+    }
+    pairSlotsStale = false;
+  }
+  auto key = [](const PairRec& p) { return PairKey{p.triggerSlot, p.otherSlot}; };
   InsertionSort(pairs.data(), pairs.data() + pairs.size(),
-                [this](const PairRec& a, const PairRec& b) { return KeyOf(a) < KeyOf(b); });
-  stays.clear();
-  exits.clear();
-  enters.clear();
+                [&](const PairRec& a, const PairRec& b) { return key(a) < key(b); });
+  // Last step's pairs against this step's, both in order: continuing, ended and new pairs,
+  // each marked with what it is still to be told.
+  next.clear();
   std::size_t i = 0, j = 0;
   while (i < pairs.size() || j < found.size()) {
-    if (j == found.size() || (i < pairs.size() && KeyOf(pairs[i]) < found[j])) {
-      exits.push_back(pairs[i++]);
-    } else if (i == pairs.size() || found[j] < KeyOf(pairs[i])) {
+    if (j == found.size() || (i < pairs.size() && key(pairs[i]) < found[j])) {
+      next.push_back(pairs[i++]);
+      next.back().status = kExitDue;
+    } else if (i == pairs.size() || found[j] < key(pairs[i])) {
       const PairKey k = found[j++];
-      enters.push_back({colliders[k.trigger], colliders[k.other], colliders[k.trigger]->GetId(),
-                        colliders[k.other]->GetId()});
+      BoxCollider* t = colliders[k.trigger];
+      BoxCollider* o = colliders[k.other];
+      next.push_back({t, o, t->GetId(), o->GetId(), k.trigger, k.other, kEnterDue});
     } else {
-      stays.push_back(pairs[i]);
-      ++i;
+      next.push_back(pairs[i++]);
+      next.back().status = kStayDue;
       ++j;
     }
   }
-  pairs.assign(stays.begin(), stays.end());
-  // Each event is taken out of its list just before it is delivered, so a collider destroyed
-  // by a callback can find (and settle) the ones still waiting.
-  for (std::size_t k = 0; k < stays.size(); ++k) {
-    const PairRec p = stays[k];
-    if (!p.trigger) continue;
-    stays[k].trigger = nullptr;
-    Deliver(p, &Component::OnTriggerStay);
+  pairs.swap(next);
+  // Stays, then exits, then enters, each in pair order. Nothing is added to or taken from the
+  // list while callbacks run: a collider destroyed meanwhile marks its pairs settled (and tells
+  // their exits at once), and they are dropped afterwards.
+  const bool outer = delivering;
+  delivering = true;
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    if (pairs[k].status != kStayDue) continue;
+    pairs[k].status = kLivePair;
+    DeliverAs<Event::Stay>(pairs[k]);
   }
-  for (std::size_t k = 0; k < exits.size(); ++k) {
-    const PairRec p = exits[k];
-    if (!p.trigger) continue;
-    exits[k].trigger = nullptr;
-    Deliver(p, &Component::OnTriggerExit);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    if (pairs[k].status != kExitDue) continue;
+    pairs[k].status = kGonePair;
+    DeliverAs<Event::Exit>(pairs[k]);
   }
-  for (std::size_t k = 0; k < enters.size(); ++k) {
-    const PairRec p = enters[k];
-    if (!p.trigger) continue;
-    enters[k].trigger = nullptr;
-    pairs.push_back(p);
-    Deliver(p, &Component::OnTriggerEnter);
+  for (std::size_t k = 0; k < pairs.size(); ++k) {
+    if (pairs[k].status != kEnterDue) continue;
+    pairs[k].status = kLivePair;
+    DeliverAs<Event::Enter>(pairs[k]);
   }
-  stays.clear();
-  exits.clear();
-  enters.clear();
+  delivering = outer;
+  if (!outer) DropGonePairs();
 }
 
-void Physics::Impl::Deliver(const PairRec& p, void (Component::*hook)(BoxCollider&)) {
-  const bool exit = hook == &Component::OnTriggerExit;
-  if (!exit && (p.trigger->IsDestroyed() || p.other->IsDestroyed())) return;
-  SendTo(p.trigger->GetObject(), hook, *p.other);
+void Physics::Impl::DropGonePairs() {
+  pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                             [](const PairRec& p) { return p.status == kGonePair; }),
+              pairs.end());
+}
+
+void Physics::Impl::NoteListeners() {
+  // Not while callbacks run: a delivery in progress walks the lists it started with.
+  if (delivering) {
+    listenersVersion = ~0ull;
+    return;
+  }
+  listenersVersion = world.OrderVersion();
+  listenerStart.assign(colliders.size() + 1, 0);
+  listenerPool.clear();
+  for (std::size_t s = 0; s < colliders.size(); ++s) {
+    listenerStart[s] = static_cast<std::uint32_t>(listenerPool.size());
+    if (state[s] & kDead) continue;
+    const Object& o = *objects[s];
+    for (std::size_t k = 0; k < o.ComponentCount(); ++k) {
+      Component& c = o.GetComponentAt(k);
+      const std::type_info& type = typeid(c);
+      if (type != typeid(BoxCollider) && type != typeid(Rigidbody)) listenerPool.push_back(&c);
+    }
+  }
+  listenerStart[colliders.size()] = static_cast<std::uint32_t>(listenerPool.size());
+}
+
+template <Event event>
+void Physics::Impl::DeliverAs(const PairRec& p) {
+  // Both colliders are alive here: a destroyed one settles its pairs as it goes.
+  constexpr bool exit = event == Event::Exit;
+  Tell<event>(*p.trigger, *p.other);
   // A callback may have destroyed either collider; its exit has been delivered then.
   if (!exit && (p.trigger->IsDestroyed() || p.other->IsDestroyed())) return;
-  SendTo(p.other->GetObject(), hook, *p.trigger);
+  Tell<event>(*p.other, *p.trigger);
 }
 
-void Physics::Impl::SendTo(Object& object, void (Component::*hook)(BoxCollider&),
-                           BoxCollider& other) {
-  if (!object.ActiveInHierarchy()) return;
-  // Over a snapshot, as every walk of the world; nested deliveries stack above it.
-  const std::size_t base = receivers.size();
-  for (std::size_t k = 0; k < object.ComponentCount(); ++k) {
-    receivers.push_back(&object.GetComponentAt(k));
+namespace {
+
+template <Event event>
+void Call(Component& c, BoxCollider& other) {
+  if constexpr (event == Event::Enter) {
+    c.OnTriggerEnter(other);
+  } else if constexpr (event == Event::Stay) {
+    c.OnTriggerStay(other);
+  } else {
+    c.OnTriggerExit(other);
   }
-  const std::size_t end = receivers.size();
-  const bool exit = hook == &Component::OnTriggerExit;
-  for (std::size_t k = base; k < end; ++k) {
+}
+
+// Over a snapshot, as every walk of the world.
+template <Event event>
+void SendOver(const Object& object, Component* const* list, std::size_t n, BoxCollider& other) {
+  for (std::size_t k = 0; k < n; ++k) {
     // Once the other collider is gone its exit has been told; nothing else of this pair is.
-    if (!exit && other.IsDestroyed()) break;
-    Component* c = receivers[k];
-    if (c->IsDestroyed() || !c->IsEnabled() || !object.ActiveInHierarchy()) continue;
-    (c->*hook)(other);
+    if (event != Event::Exit && other.IsDestroyed()) return;
+    Component* c = list[k];
+    if (c->IsDestroyed() || !c->IsEnabled()) continue;
+    if (!object.ActiveInHierarchy()) return;
+    Call<event>(*c, other);
   }
-  receivers.resize(base);
+}
+
+}  // namespace
+
+// Tells the components of `whose` object. Colliders and bodies themselves never listen, so the
+// components worth telling are listed per collider whenever components come or go; while that
+// list is current it is the walk's snapshot.
+template <Event event>
+void Physics::Impl::Tell(BoxCollider& whose, BoxCollider& other) {
+  const std::uint32_t s = whose._slot;
+  if (world.OrderVersion() != listenersVersion || whose._physics != this ||
+      s + 1 >= listenerStart.size() || colliders[s] != &whose) {
+    SendTo<event>(whose.GetObject(), other);
+    return;
+  }
+  if (!objects[s]->ActiveInHierarchy()) return;
+  SendOver<event>(*objects[s], listenerPool.data() + listenerStart[s],
+                  listenerStart[s + 1] - listenerStart[s], other);
+}
+
+template <Event event>
+void Physics::Impl::SendTo(Object& object, BoxCollider& other) {
+  if (!object.ActiveInHierarchy()) return;
+  constexpr std::size_t kFew = 8;  // the usual few components are snapshot on the stack
+  const std::size_t n = object.ComponentCount();
+  if (n <= kFew) {
+    Component* few[kFew];
+    for (std::size_t k = 0; k < n; ++k) few[k] = &object.GetComponentAt(k);
+    SendOver<event>(object, few, n, other);
+    return;
+  }
+  std::vector<Component*> many(n);
+  for (std::size_t k = 0; k < n; ++k) many[k] = &object.GetComponentAt(k);
+  SendOver<event>(object, many.data(), n, other);
 }
 
 void Physics::Impl::ExitAtOnce(BoxCollider& gone) {
-  auto involves = [&gone](const PairRec& p) { return p.trigger == &gone || p.other == &gone; };
+  // Every pair it is in ends now; those that exist (or were still to hear their exit) are told
+  // so, those still to be entered are simply dropped.
   std::vector<PairRec> leaving;
-  for (const PairRec& p : pairs) {
-    if (involves(p)) leaving.push_back(p);
-  }
-  pairs.erase(std::remove_if(pairs.begin(), pairs.end(), involves), pairs.end());
-  for (PairRec& p : exits) {
-    if (p.trigger && involves(p)) {
-      leaving.push_back(p);
-      p.trigger = nullptr;
-    }
-  }
-  for (std::vector<PairRec>* pending : {&stays, &enters}) {
-    for (PairRec& p : *pending) {
-      if (p.trigger && involves(p)) p.trigger = nullptr;
-    }
+  for (PairRec& p : pairs) {
+    if (p.status == kGonePair || (p.trigger != &gone && p.other != &gone)) continue;
+    if (p.status != kEnterDue) leaving.push_back(p);
+    p.status = kGonePair;
   }
   std::sort(leaving.begin(), leaving.end(),
             [this](const PairRec& a, const PairRec& b) { return KeyOf(a) < KeyOf(b); });
-  for (const PairRec& p : leaving) Deliver(p, &Component::OnTriggerExit);
+  const bool outer = delivering;
+  delivering = true;
+  for (const PairRec& p : leaving) DeliverAs<Event::Exit>(p);
+  delivering = outer;
+  if (!outer) DropGonePairs();
 }
 
 }  // namespace tovel

@@ -3,13 +3,16 @@
 // resting boxes, and the trigger pairs. Only the physics' own sources include this.
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/core/Handle.h"
+#include "platform/core/Object.h"
 #include "platform/core/World.h"
 #include "platform/physics/BoxMath.h"
 #include "platform/physics/LayerTable.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace tovel {
 
@@ -57,7 +60,16 @@ struct SlotBounds {
 enum : std::uint32_t {
   kTrigger = 1,
   kHasBody = 2,
-  kLinear = 4,  // scanned in the linear list, not found through the grid
+  kLinear = 4,   // scanned in the linear list, not found through the grid
+  kAligned = 8,  // axes exactly the world's: only three axes can separate it from another such
+};
+
+// What a box's axes and extents were computed from, so a pure move skips recomputing them.
+struct SlotShape {
+  Quat rotation{std::numeric_limits<float>::quiet_NaN(), 0, 0, 0};  // never equal at first
+  Vec3 lossy{0, 0, 0};
+  Vec3 size{0, 0, 0};
+  Vec3 extent{0, 0, 0};  // half size of the bounds
 };
 
 enum : std::uint8_t {
@@ -81,6 +93,7 @@ struct Grid {
   int nx = 0, nz = 0;
   std::vector<std::uint32_t> start;
   std::vector<std::uint32_t> items;
+  std::vector<std::uint32_t> fill;  // scratch for building
 
   int CellX(float x) const { return static_cast<int>(std::floor((x - originX) * inv)); }
   int CellZ(float z) const { return static_cast<int>(std::floor((z - originZ) * inv)); }
@@ -96,7 +109,24 @@ struct PairRec {
   BoxCollider* other;
   Id triggerId;
   Id otherId;
+  std::uint32_t triggerSlot, otherSlot;  // as of the last renumbering
+  std::uint8_t status;
 };
+enum : std::uint8_t {
+  kLivePair,   // exists; nothing more to tell this step
+  kStayDue,    // continues; its stay is still to be told
+  kExitDue,    // has ended; its exit is still to be told
+  kEnterDue,   // is new; its enter is still to be told
+  kGonePair,   // over, and told so; dropped after the callbacks
+};
+enum class Event { Enter, Stay, Exit };
+
+// A body's collider as the volumes without a body look for it: its bounds and slot.
+struct Mover {
+  float x0, x1, y0, y1, z0, z1;
+  std::uint32_t slot;
+};
+
 struct PairKey {
   std::uint32_t trigger, other;
   bool operator<(const PairKey& o) const {
@@ -138,24 +168,47 @@ struct Physics::Impl : WorldListener {
   }
   void SlowSync();
   void DrainChanges();
-  void MarkObject(const Object& object, std::uint8_t what);
+  void RefreshObject(const Transform& t, std::uint8_t what);
   void Renumber();
   void Attach();
   void RefreshStale();
   void RefreshPose(std::uint32_t s);
   void RefreshLayer(std::uint32_t s);
+  bool Slide(std::uint32_t s, const Vec3& position, const Quat& rotation);
+  bool Carry(std::uint32_t s, const Vec3& position);
   void MakeLinear(std::uint32_t s);
   void Rebuild();
   void BuildGrid(const std::vector<std::uint32_t>& statics);
 
   template <class Visit>
   void VisitBox(const boxmath::Aabb& box, Visit&& visit);
-  void ApplyCommands();
+  void ApplyCommands(bool eager);
+  static void Apply(Rigidbody& body);
+  bool SlotOverlaps(std::uint32_t s, const boxmath::Box& q, bool qAligned) const {
+    return (qAligned && (bounds[s].flags & physics_detail::kAligned))
+               ? boxmath::OverlapAligned(boxes[s], q)
+               : boxmath::Overlap(boxes[s], q);
+  }
+  bool QueryOverlaps(std::uint32_t s, const boxmath::Box& q,
+                     const boxmath::AlignedTester& tester) const {
+    return (bounds[s].flags & physics_detail::kAligned)
+               ? tester.Overlaps(boxes[s].center, boxes[s].half)
+               : boxmath::Overlap(boxes[s], q);
+  }
   void UpdateTriggers();
   void FindPairsOf(std::uint32_t t);
-  void Deliver(const physics_detail::PairRec& pair, void (Component::*hook)(BoxCollider&));
-  void SendTo(Object& object, void (Component::*hook)(BoxCollider&), BoxCollider& other);
+  bool Pairs(std::uint32_t t, std::uint32_t o, bool touching) const;
+  void GatherSorted(std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& slots,
+                    std::vector<physics_detail::Mover>& out, float& widest);
+  template <physics_detail::Event event>
+  void DeliverAs(const physics_detail::PairRec& pair);
+  template <physics_detail::Event event>
+  void SendTo(Object& object, BoxCollider& other);
+  template <physics_detail::Event event>
+  void Tell(BoxCollider& whose, BoxCollider& other);
+  void NoteListeners();
   void ExitAtOnce(BoxCollider& gone);
+  void DropGonePairs();
   physics_detail::PairKey KeyOf(const physics_detail::PairRec& p) const;
 
   Physics& owner;
@@ -171,9 +224,16 @@ struct Physics::Impl : WorldListener {
   std::vector<Id> bodyOf;  // the body the collider belongs to, 0 for none
   std::vector<std::uint8_t> state;
   std::vector<std::uint8_t> layerOf;
+  // Each object's transform tag is 1 + its first slot; the others follow through here.
   std::vector<std::uint32_t> nextOnObject;  // the next slot on the same object, or kNone
   std::vector<physics_detail::CellRange> cellRange;
-  physics_detail::IdMap objectSlots;  // object identity -> its first slot
+  std::vector<physics_detail::SlotShape> shapes;
+  // Per slot, the components of its object that may listen to triggers (all but colliders and
+  // bodies), in component order: listenerPool[listenerStart[s] .. listenerStart[s + 1]).
+  std::vector<std::uint32_t> listenerStart;
+  std::vector<Component*> listenerPool;
+  std::uint64_t listenersVersion = ~0ull;  // the order version they were listed at
+  bool delivering = false;
   std::uint64_t seenOrder = ~0ull;
   bool orderDirty = false;      // slots added or removed since the last renumbering
   bool bodiesDirty = false;     // which body each collider belongs to may have changed
@@ -200,12 +260,42 @@ struct Physics::Impl : WorldListener {
   // Trigger pairs as of the last step, and the step's events while they are delivered.
   std::vector<physics_detail::PairRec> pairs;
   std::vector<physics_detail::PairKey> found;
-  std::vector<physics_detail::PairRec> stays, exits, enters;
-  std::vector<Component*> receivers;
+  bool pairSlotsStale = false;  // slots were renumbered since the pairs' slots were noted
+  // The live body colliders' bounds, gathered once per step for the volumes without a body.
+  // Per step: the bodies' live colliders sorted by x0, the order they had (which the next step
+  // starts from), and the widest of them along x.
+  std::vector<physics_detail::Mover> movers;
+  std::vector<std::uint32_t> moverOrder;
+  float moverWidth = 0;
+  std::vector<physics_detail::PairRec> next;
   bool stepping = false;
 
-  // Query scratch.
+  // Scratch: query hits, and slot lists while renumbering or rebuilding.
   std::vector<std::uint32_t> hits;
+  std::vector<std::uint32_t> scratch;
 };
+
+// Shared by the step and Rigidbody::ApplyCommands; a root's world pose is its local one, so
+// it is set without a walk up the hierarchy.
+inline void Physics::Impl::Apply(Rigidbody& b) {
+  Transform& t = b.GetObject().GetTransform();
+  const bool root = t.GetParent() == nullptr;
+  if (b._targetRotation) {
+    if (root) {
+      t.SetLocalRotation(*b._targetRotation);
+    } else {
+      t.SetRotation(*b._targetRotation);
+    }
+    b._targetRotation.reset();
+  }
+  if (b._targetPosition) {
+    if (root) {
+      t.SetLocalPosition(*b._targetPosition);
+    } else {
+      t.SetPosition(*b._targetPosition);
+    }
+    b._targetPosition.reset();
+  }
+}
 
 }  // namespace tovel

@@ -25,17 +25,7 @@ void Rigidbody::Queue() {
   }
 }
 
-void Rigidbody::ApplyCommands() {
-  Transform& t = GetTransform();
-  if (_targetRotation) {
-    t.SetRotation(*_targetRotation);
-    _targetRotation.reset();
-  }
-  if (_targetPosition) {
-    t.SetPosition(*_targetPosition);
-    _targetPosition.reset();
-  }
-}
+void Rigidbody::ApplyCommands() { Physics::Impl::Apply(*this); }
 
 void Rigidbody::Awake() {
   if (Physics::Impl* p = Physics::CurrentImpl()) p->RegisterBody(*this);

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include <btBulletCollisionCommon.h>
 #include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <btBulletCollisionCommon.h>
 
 #include "platform/physics/CrossCheckReference.h"
 
@@ -23,8 +23,8 @@ inline btTransform ToBullet(const RefBox& b) {
   const btMatrix3x3 basis{btScalar(m[0][0]), btScalar(m[1][0]), btScalar(m[2][0]),  //
                           btScalar(m[0][1]), btScalar(m[1][1]), btScalar(m[2][1]),  //
                           btScalar(m[0][2]), btScalar(m[1][2]), btScalar(m[2][2])};
-  return btTransform(basis, btVector3(btScalar(b.center.x), btScalar(b.center.y),
-                                      btScalar(b.center.z)));
+  return btTransform(basis,
+                     btVector3(btScalar(b.center.x), btScalar(b.center.y), btScalar(b.center.z)));
 }
 
 inline std::unique_ptr<btBoxShape> MakeShape(const RefBox& b) {
@@ -53,8 +53,7 @@ inline bool DetectorOverlaps(const btBoxShape& a, const btTransform& ta, const b
 
 class BulletScene {
  public:
-  BulletScene()
-      : _dispatcher(&_config), _world(&_dispatcher, &_broadphase, &_config) {}
+  BulletScene() : _dispatcher(&_config), _world(&_dispatcher, &_broadphase, &_config) {}
   ~BulletScene() {
     for (auto& o : _objects) _world.removeCollisionObject(o.get());
   }
@@ -103,8 +102,7 @@ class BulletScene {
   }
 
   // Tags of every accepted box the detector finds overlapping `query`, unordered.
-  void Overlap(const RefBox& query, const std::function<bool(int)>& accept,
-               std::vector<int>& out) {
+  void Overlap(const RefBox& query, const std::function<bool(int)>& accept, std::vector<int>& out) {
     out.clear();
     auto shape = MakeShape(query);
     const btTransform tq = ToBullet(query);
@@ -136,10 +134,9 @@ class BulletScene {
     for (int i = 0; i < pairs.size(); ++i) {
       auto* a = static_cast<const btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
       auto* b = static_cast<const btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
-      if (DetectorOverlaps(*static_cast<const btBoxShape*>(a->getCollisionShape()),
-                           a->getWorldTransform(),
-                           *static_cast<const btBoxShape*>(b->getCollisionShape()),
-                           b->getWorldTransform())) {
+      if (DetectorOverlaps(
+              *static_cast<const btBoxShape*>(a->getCollisionShape()), a->getWorldTransform(),
+              *static_cast<const btBoxShape*>(b->getCollisionShape()), b->getWorldTransform())) {
         out.emplace_back(a->getUserIndex(), b->getUserIndex());
       }
     }

@@ -81,11 +81,20 @@ class CrossCheckBulletTest : public testing::RuntimeTest {
       for (int z = -3; z <= 3; ++z) {
         if (!rng.Chance(0.6)) continue;
         Object& block = Make("Block");
-        block.GetTransform().SetLocalPosition(Vec3(float(x), rng.Chance(0.3) ? 1.0f : 0.0f, float(z)));
+        block.GetTransform().SetLocalPosition(
+            Vec3(float(x), rng.Chance(0.3) ? 1.0f : 0.0f, float(z)));
         if (rng.Chance(0.1)) block.GetTransform().SetLocalRotation(math::Euler(0, 90, 0));
         block.SetLayer(rng.Int(0, 3));
         block.AddComponent<BoxCollider>()._size = Vec3(0.98f);
         uniform.push_back(&block);
+        if (rng.Chance(0.08)) {
+          // A second block in the same cell: rays tie on it exactly, and the earlier one wins.
+          Object& twin = Make("Twin");
+          twin.GetTransform().SetLocalPosition(block.GetTransform().LocalPosition());
+          twin.GetTransform().SetLocalRotation(block.GetTransform().LocalRotation());
+          twin.SetLayer(rng.Int(0, 3));
+          twin.AddComponent<BoxCollider>()._size = Vec3(0.98f);
+        }
         if (rng.Chance(0.15)) {
           Object& part = Make("Part", &block);
           part.GetTransform().SetLocalPosition(Vec3(0, 0.75f, 0));
@@ -96,7 +105,8 @@ class CrossCheckBulletTest : public testing::RuntimeTest {
     }
     for (int i = 0; i < 18; ++i) {
       Object* parent = nullptr;
-      if (!uniform.empty() && rng.Chance(0.25)) parent = uniform[std::size_t(rng.Int(0, int(uniform.size()) - 1))];
+      if (!uniform.empty() && rng.Chance(0.25))
+        parent = uniform[std::size_t(rng.Int(0, int(uniform.size()) - 1))];
       Object& o = Make("Piece", parent);
       Transform& t = o.GetTransform();
       t.SetLocalPosition(parent ? rng.InCube(1.5) : rng.InCube(4) + Vec3(0, 1, 0));
@@ -113,7 +123,8 @@ class CrossCheckBulletTest : public testing::RuntimeTest {
       for (int k = 0; k < colliders; ++k) {
         BoxCollider& c = o.AddComponent<BoxCollider>();
         c._center = rng.InCube(0.5);
-        c._size = Vec3(float(rng.Range(0.2, 2)), float(rng.Range(0.2, 2)), float(rng.Range(0.2, 2)));
+        c._size =
+            Vec3(float(rng.Range(0.2, 2)), float(rng.Range(0.2, 2)), float(rng.Range(0.2, 2)));
       }
     }
     // Switched off: their colliders must not count.
@@ -132,7 +143,8 @@ class CrossCheckBulletTest : public testing::RuntimeTest {
       if (!o->ActiveInHierarchy()) continue;
       for (std::size_t k = 0; k < o->ComponentCount(); ++k) {
         auto* c = dynamic_cast<BoxCollider*>(&o->GetComponentAt(k));
-        if (c && c->IsActiveAndEnabled()) out.push_back({c, xcheck::ColliderBox(*c), o->GetLayer()});
+        if (c && c->IsActiveAndEnabled())
+          out.push_back({c, xcheck::ColliderBox(*c), o->GetLayer()});
       }
     }
     return out;
@@ -147,10 +159,12 @@ class CrossCheckBulletTest : public testing::RuntimeTest {
   static BoxQuery RandomQuery(Rng& rng) {
     BoxQuery q;
     if (rng.Chance(0.5)) {
-      q.center = Vec3(float(rng.Int(-3, 3)), float(rng.Int(0, 1)), float(rng.Int(-3, 3))) + rng.InCube(0.05);
+      q.center = Vec3(float(rng.Int(-3, 3)), float(rng.Int(0, 1)), float(rng.Int(-3, 3))) +
+                 rng.InCube(0.05);
       const float halves[] = {0.49f, 0.45f, 0.3f, 0.6f, 0.5f};
       q.halfExtents = Vec3(halves[rng.Int(0, 4)]);
-      q.orientation = rng.Chance(0.8) ? math::Euler(0, 90.0f * float(rng.Int(0, 3)), 0) : rng.QuarterTurns();
+      q.orientation =
+          rng.Chance(0.8) ? math::Euler(0, 90.0f * float(rng.Int(0, 3)), 0) : rng.QuarterTurns();
     } else {
       q.center = rng.InCube(4) + Vec3(0, 1, 0);
       q.halfExtents = Vec3(float(rng.Range(0.05, 1.5)), float(rng.Range(0.05, 1.5)),
@@ -165,8 +179,8 @@ class CrossCheckBulletTest : public testing::RuntimeTest {
 struct RayTruth {
   int winner = -1;  // the nearest certain hit within reach
   xcheck::RefRayHit hit;
-  double earliest = 0;  // where the ray meets the winner grown by `grow`
-  bool ambiguous = false;  // rounding within the tolerances could change the answer
+  double earliest = 0;          // where the ray meets the winner grown by `grow`
+  bool ambiguous = false;       // rounding within the tolerances could change the answer
   std::vector<int> candidates;  // every box the ray might hit within reach
 };
 
@@ -199,7 +213,12 @@ RayTruth ResolveRay(const std::vector<Live>& live, const std::function<bool(int)
     }
   }
   for (const Candidate& c : candidates) {
-    if (c.index != t.winner && c.earliest <= best + tol) t.ambiguous = true;
+    if (c.index == t.winner || c.earliest > best + tol) continue;
+    // A later collider with the very same box ties exactly and loses: no doubt there.
+    if (t.winner >= 0 && c.index > t.winner &&
+        xcheck::SameBox(live[std::size_t(c.index)].box, live[std::size_t(t.winner)].box))
+      continue;
+    t.ambiguous = true;
   }
   return t;
 }
@@ -235,7 +254,8 @@ TEST_F(CrossCheckBulletTest, RayCastsAgreeWithBulletAndTheReference) {
         for (;;) {
           q.origin = rng.InCube(5) + Vec3(0, 1, 0);
           bool clear = true;
-          for (const Live& l : live) clear = clear && !xcheck::PointNear(l.box, xcheck::ToD(q.origin), 2e-3);
+          for (const Live& l : live)
+            clear = clear && !xcheck::PointNear(l.box, xcheck::ToD(q.origin), 2e-3);
           if (clear) break;
         }
         q.direction = xcheck::ToF(rng.Direction() * rng.Range(0.2, 5));
@@ -257,7 +277,8 @@ TEST_F(CrossCheckBulletTest, RayCastsAgreeWithBulletAndTheReference) {
       context << "world " << w << " query " << n << ": " << DescribeRay(q) << "\n  ours: ";
       if (ours) {
         context << "hit " << oursIndex << " at " << hit.distance << " point "
-                << Describe(xcheck::ToD(hit.point)) << " normal " << Describe(xcheck::ToD(hit.normal));
+                << Describe(xcheck::ToD(hit.point)) << " normal "
+                << Describe(xcheck::ToD(hit.normal));
       } else {
         context << "no hit";
       }
@@ -267,7 +288,8 @@ TEST_F(CrossCheckBulletTest, RayCastsAgreeWithBulletAndTheReference) {
       context << "\n  reference: ";
       if (truth.winner >= 0) {
         context << "hit " << truth.winner << " at " << truth.hit.distance << " normal "
-                << Describe(truth.hit.normal) << " box " << Describe(live[std::size_t(truth.winner)].box);
+                << Describe(truth.hit.normal) << " box "
+                << Describe(live[std::size_t(truth.winner)].box);
       } else {
         context << "no certain hit";
       }
@@ -278,14 +300,16 @@ TEST_F(CrossCheckBulletTest, RayCastsAgreeWithBulletAndTheReference) {
                            std::find(truth.candidates.begin(), truth.candidates.end(), oursIndex) !=
                                truth.candidates.end();
         const DVec expectPoint = o + u * double(hit.distance);
-        ok = known && glm::length(xcheck::ToD(hit.point) - expectPoint) < 1e-4 * (1 + hit.distance) &&
+        ok = known &&
+             glm::length(xcheck::ToD(hit.point) - expectPoint) < 1e-4 * (1 + hit.distance) &&
              std::fabs(glm::length(xcheck::ToD(hit.normal)) - 1) < 1e-4 &&
              glm::dot(xcheck::ToD(hit.normal), u) <= 1e-6;
         if (truth.winner >= 0) ok = ok && double(hit.distance) <= truth.hit.distance + 1e-4;
         if (ok && !truth.ambiguous) {
           ok = oursIndex == truth.winner && std::fabs(hit.distance - truth.hit.distance) < 1e-4;
           // Near an edge the face hit first is a matter of rounding.
-          if (truth.hit.faceMargin > 1e-3) ok = ok && glm::dot(xcheck::ToD(hit.normal), truth.hit.normal) > 1 - 1e-5;
+          if (truth.hit.faceMargin > 1e-3)
+            ok = ok && glm::dot(xcheck::ToD(hit.normal), truth.hit.normal) > 1 - 1e-5;
         }
       } else {
         ok = truth.winner < 0;
@@ -302,18 +326,25 @@ TEST_F(CrossCheckBulletTest, RayCastsAgreeWithBulletAndTheReference) {
       // Bullet ignores a box whose 0.01 zone already holds the ray's origin.
       bool originNear = false;
       for (int i = 0; i < int(live.size()); ++i) {
-        originNear = originNear || (accept(i) && xcheck::PointNear(live[std::size_t(i)].box, o, kBulletRayReach));
+        originNear = originNear ||
+                     (accept(i) && xcheck::PointNear(live[std::size_t(i)].box, o, kBulletRayReach));
       }
       if (loose.ambiguous || originNear) continue;
       const double shortfall = loose.hit.distance - loose.earliest;
-      const bool agree = oursIndex == bulletIndex &&
+      // Bullet breaks exact ties its own way.
+      const bool sameBox =
+          oursIndex >= 0 && bulletIndex >= 0 &&
+          xcheck::SameBox(live[std::size_t(oursIndex)].box, live[std::size_t(bulletIndex)].box);
+      const bool agree = (oursIndex == bulletIndex || sameBox) &&
                          (!ours || (bulletDistance <= double(hit.distance) + 1e-4 &&
                                     bulletDistance >= double(hit.distance) - shortfall - 1e-4));
       // Bullet's convex-cast ray test sometimes reports a box at a point well away from it (a
       // known weakness of its iterative cast). Such an answer contradicts itself, whatever
       // ours says, so it is no evidence either way and is set aside.
       const double bulletOff =
-          bulletIndex >= 0 ? xcheck::PointDistance(live[std::size_t(bulletIndex)].box, o + u * bulletDistance) : 0;
+          bulletIndex >= 0
+              ? xcheck::PointDistance(live[std::size_t(bulletIndex)].box, o + u * bulletDistance)
+              : 0;
       if (!agree && bulletOff > kBulletRayReach) {
         ++bulletWrong;
         continue;
@@ -363,7 +394,8 @@ TEST_F(CrossCheckBulletTest, BoxOverlapsAndChecksAgreeWithBulletAndTheReference)
         const RefBox qb = xcheck::FromQuery(q);
         std::vector<double> separation(live.size(), kInf);
         for (std::size_t i = 0; i < live.size(); ++i) {
-          if (xcheck::BoundsNear(live[i].box, qb, 0.01)) separation[i] = xcheck::Separation(live[i].box, qb);
+          if (xcheck::BoundsNear(live[i].box, qb, 0.01))
+            separation[i] = xcheck::Separation(live[i].box, qb);
         }
         std::ostringstream context;
         context << "world " << w << " query " << n << (kind ? " (check)" : " (overlap)") << ": "
@@ -401,10 +433,12 @@ TEST_F(CrossCheckBulletTest, BoxOverlapsAndChecksAgreeWithBulletAndTheReference)
               continue;
             }
             if (!xcheck::NearThreshold(s) && inOurs != xcheck::RefOverlaps(s)) {
-              problems << "\n  ours " << (inOurs ? "reports" : "misses") << ", reference disagrees:" << describeBox(i);
+              problems << "\n  ours " << (inOurs ? "reports" : "misses")
+                       << ", reference disagrees:" << describeBox(i);
             }
             if (std::fabs(s) >= kBulletBand && inOurs != (bulletSet.count(i) > 0)) {
-              problems << "\n  ours " << (inOurs ? "reports" : "misses") << ", Bullet disagrees:" << describeBox(i);
+              problems << "\n  ours " << (inOurs ? "reports" : "misses")
+                       << ", Bullet disagrees:" << describeBox(i);
             }
           }
           if (!problems.str().empty()) fails.Add(context.str() + problems.str());
@@ -421,10 +455,14 @@ TEST_F(CrossCheckBulletTest, BoxOverlapsAndChecksAgreeWithBulletAndTheReference)
           for (int i = 0; i < int(live.size()); ++i) {
             if (!accept(i)) continue;
             const double s = separation[std::size_t(i)];
-            if (xcheck::NearThreshold(s)) nearRef = true;
-            else if (xcheck::RefOverlaps(s)) certainIn = true, witness = i;
-            if (std::fabs(s) < kBulletBand) nearBullet = true;
-            else if (s < 0) certainInBullet = true;
+            if (xcheck::NearThreshold(s))
+              nearRef = true;
+            else if (xcheck::RefOverlaps(s))
+              certainIn = true, witness = i;
+            if (std::fabs(s) < kBulletBand)
+              nearBullet = true;
+            else if (s < 0)
+              certainInBullet = true;
           }
           if ((certainIn || !nearRef) && ours != certainIn) {
             fails.Add(context.str() + "\n  ours " + (ours ? "true" : "false") + ", reference " +
@@ -452,10 +490,14 @@ enum class Event { kNone, kEnter, kStay, kExit };
 
 const char* Name(Event e) {
   switch (e) {
-    case Event::kEnter: return "enter";
-    case Event::kStay: return "stay";
-    case Event::kExit: return "exit";
-    default: return "nothing";
+    case Event::kEnter:
+      return "enter";
+    case Event::kStay:
+      return "stay";
+    case Event::kExit:
+      return "exit";
+    default:
+      return "nothing";
   }
 }
 
@@ -477,14 +519,16 @@ class TriggerRecorder : public Component {
     auto self = _log->ids.find(GetComponent<BoxCollider>());
     auto them = _log->ids.find(&other);
     if (self == _log->ids.end() || them == _log->ids.end()) {
-      _log->problems.push_back(std::string(Name(e)) + " from an unknown collider on " + GetObject().GetName());
+      _log->problems.push_back(std::string(Name(e)) + " from an unknown collider on " +
+                               GetObject().GetName());
       return;
     }
     const auto key = std::minmax(self->second, them->second);
     auto [it, inserted] = _log->events.emplace(key, e);
     if (!inserted && it->second != e) {
-      _log->problems.push_back("pair " + std::to_string(key.first) + "-" + std::to_string(key.second) +
-                               " got both " + Name(it->second) + " and " + Name(e) + " in one step");
+      _log->problems.push_back("pair " + std::to_string(key.first) + "-" +
+                               std::to_string(key.second) + " got both " + Name(it->second) +
+                               " and " + Name(e) + " in one step");
     }
   }
   StepLog* _log;
@@ -552,8 +596,8 @@ TEST_F(CrossCheckBulletTest, TriggerEventsAgreeWithBulletAndTheReference) {
       place(mover, 3.5);
       Rigidbody& body = mover.AddComponent<Rigidbody>();
       addCollider(mover, &body, rng.Chance(0.3), 0.3, 1.5);
-      bodies.push_back({&body, mover.GetTransform().LocalPosition(), mover.GetTransform().LocalRotation(),
-                        rng.Chance(0.5)});
+      bodies.push_back({&body, mover.GetTransform().LocalPosition(),
+                        mover.GetTransform().LocalRotation(), rng.Chance(0.5)});
     }
     for (int i = 0; i < 3; ++i) {
       // Two parts of one body that always overlap each other: never a pair.
@@ -567,8 +611,8 @@ TEST_F(CrossCheckBulletTest, TriggerEventsAgreeWithBulletAndTheReference) {
         part.SetLayer(rng.Int(0, 3));
         addCollider(part, &body, k == 0 || rng.Chance(0.3), 0.8, 1.2);
       }
-      bodies.push_back({&body, root.GetTransform().LocalPosition(), root.GetTransform().LocalRotation(),
-                        rng.Chance(0.5)});
+      bodies.push_back({&body, root.GetTransform().LocalPosition(),
+                        root.GetTransform().LocalRotation(), rng.Chance(0.5)});
     }
 
     // The pairs the rules allow: a trigger in it, a body in it, two different bodies (or one
@@ -591,7 +635,8 @@ TEST_F(CrossCheckBulletTest, TriggerEventsAgreeWithBulletAndTheReference) {
       entries[std::size_t(i)].box = xcheck::ColliderBox(*entries[std::size_t(i)].collider);
       bullet.Add(entries[std::size_t(i)].box, i);
     }
-    std::vector<State> refBefore(pairs.size(), State::kOut), bulletBefore(pairs.size(), State::kOut);
+    std::vector<State> refBefore(pairs.size(), State::kOut),
+        bulletBefore(pairs.size(), State::kOut);
     std::vector<bool> oursIn(pairs.size(), false);
     std::vector<std::pair<int, int>> bulletPairs;
 
@@ -600,7 +645,9 @@ TEST_F(CrossCheckBulletTest, TriggerEventsAgreeWithBulletAndTheReference) {
         b.position = rng.Chance(0.03) ? rng.InCube(4) : b.position * 0.97f + rng.InCube(0.25);
         b.body->MovePosition(b.position);
         if (b.turns) {
-          b.rotation = math::Normalize(math::AngleAxis(float(rng.Range(-15, 15)), xcheck::ToF(rng.Direction())) * b.rotation);
+          b.rotation = math::Normalize(
+              math::AngleAxis(float(rng.Range(-15, 15)), xcheck::ToF(rng.Direction())) *
+              b.rotation);
           b.body->MoveRotation(b.rotation);
         }
       }
@@ -613,7 +660,8 @@ TEST_F(CrossCheckBulletTest, TriggerEventsAgreeWithBulletAndTheReference) {
       head << "world " << w << " step " << step << ": ";
       for (const std::string& p : log.problems) fails.Add(head.str() + p);
       for (const Body& b : bodies) {
-        if (glm::length(b.body->Position() - b.position) > 1e-5f || math::Angle(b.body->Rotation(), b.rotation) > 0.01f) {
+        if (glm::length(b.body->Position() - b.position) > 1e-5f ||
+            math::Angle(b.body->Rotation(), b.rotation) > 0.01f) {
           fails.Add(head.str() + "a body did not take its commanded pose");
         }
       }
@@ -639,26 +687,28 @@ TEST_F(CrossCheckBulletTest, TriggerEventsAgreeWithBulletAndTheReference) {
         const RefBox& y = entries[std::size_t(b)].box;
         const double s = xcheck::BoundsNear(x, y, 0.01) ? xcheck::Separation(x, y) : kInf;
         const State ref = xcheck::NearThreshold(s) ? State::kUnknown
-                          : xcheck::RefOverlaps(s)      ? State::kIn
-                                                         : State::kOut;
-        const State bul = std::fabs(s) < kBulletBand ? State::kUnknown
-                          : bulletSet.count(pairs[p])  ? State::kIn
-                                                       : State::kOut;
+                          : xcheck::RefOverlaps(s) ? State::kIn
+                                                   : State::kOut;
+        const State bul = std::fabs(s) < kBulletBand  ? State::kUnknown
+                          : bulletSet.count(pairs[p]) ? State::kIn
+                                                      : State::kOut;
         auto it = log.events.find(pairs[p]);
         const Event ours = it == log.events.end() ? Event::kNone : it->second;
         auto context = [&] {
           std::ostringstream m;
           m << head.str() << "pair " << a << "-" << b << " (separation " << s << ", triggers "
-            << entries[std::size_t(a)].collider->_isTrigger << entries[std::size_t(b)].collider->_isTrigger
-            << ", layers " << entries[std::size_t(a)].layer << "/" << entries[std::size_t(b)].layer
-            << "): ours " << Name(ours) << "\n  " << Describe(x) << "\n  " << Describe(y);
+            << entries[std::size_t(a)].collider->_isTrigger
+            << entries[std::size_t(b)].collider->_isTrigger << ", layers "
+            << entries[std::size_t(a)].layer << "/" << entries[std::size_t(b)].layer << "): ours "
+            << Name(ours) << "\n  " << Describe(x) << "\n  " << Describe(y);
           return m.str();
         };
         // Our own sequence must make sense whatever the geometry.
-        const bool consistent = ours == Event::kEnter ? !oursIn[p]
+        const bool consistent = ours == Event::kEnter  ? !oursIn[p]
                                 : ours == Event::kNone ? !oursIn[p]
                                                        : bool(oursIn[p]);
-        if (!consistent) fails.Add(context() + " after being " + (oursIn[p] ? "inside" : "outside"));
+        if (!consistent)
+          fails.Add(context() + " after being " + (oursIn[p] ? "inside" : "outside"));
         oursIn[p] = ours == Event::kEnter || ours == Event::kStay;
         if (refBefore[p] != State::kUnknown && ref != State::kUnknown) {
           ++comparedRef;

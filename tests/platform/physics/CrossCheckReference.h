@@ -189,6 +189,11 @@ inline bool PointNear(const RefBox& b, DVec p, double pad) {
   return true;
 }
 
+// The very same box, bit for bit: two colliders that compute to it tie exactly.
+inline bool SameBox(const RefBox& a, const RefBox& b) {
+  return a.center == b.center && a.half == b.half && a.axes == b.axes;
+}
+
 // Euclidean distance from a point to the box; 0 inside.
 inline double PointDistance(const RefBox& b, DVec p) {
   const DVec o = glm::transpose(b.axes) * (p - b.center);
@@ -237,7 +242,9 @@ class Rng {
   double Range(double lo, double hi) { return lo + (hi - lo) * Unit(); }
   int Int(int lo, int hi) { return lo + int(Next() % std::uint64_t(hi - lo + 1)); }  // [lo, hi]
   bool Chance(double p) { return Unit() < p; }
-  Vec3 InCube(double r) { return Vec3(float(Range(-r, r)), float(Range(-r, r)), float(Range(-r, r))); }
+  Vec3 InCube(double r) {
+    return Vec3(float(Range(-r, r)), float(Range(-r, r)), float(Range(-r, r)));
+  }
   // Uniform over all rotations.
   Quat Rotation() {
     const double u1 = Unit(), u2 = Unit() * 6.283185307179586, u3 = Unit() * 6.283185307179586;

@@ -6,6 +6,7 @@
 // rounding may fairly go either way there; boxes touching by less than the epsilon are
 // compared, so the epsilon itself is checked.
 
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <sstream>
@@ -73,8 +74,8 @@ class CrossCheckTest : public testing::RuntimeTest {
 
     std::ostringstream context;
     context << family << " case " << index << ": reference separation " << separation
-            << "\n  collider " << Describe(a) << "\n  " << Describe(query)
-            << "\n  object layer " << s.object->GetLayer() << " local position "
+            << "\n  collider " << Describe(a) << "\n  " << Describe(query) << "\n  object layer "
+            << s.object->GetLayer() << " local position "
             << Describe(xcheck::ToD(s.object->GetTransform().LocalPosition())) << " rotation "
             << Describe(s.object->GetTransform().LocalRotation()) << " scale "
             << Describe(xcheck::ToD(s.object->GetTransform().LocalScale()));
@@ -176,8 +177,8 @@ class CrossCheckTest : public testing::RuntimeTest {
     }
     t.SetLocalScale(scale);
     s.collider->SetCenter(rng.InCube(0.3));
-    s.collider->SetSize(Vec3(float(rng.Range(0.1, 2)), float(rng.Range(0.1, 2)),
-                             float(rng.Range(0.1, 2))));
+    s.collider->SetSize(
+        Vec3(float(rng.Range(0.1, 2)), float(rng.Range(0.1, 2)), float(rng.Range(0.1, 2))));
     s.object->SetLayer(rng.Int(0, 31));
   }
 
@@ -195,6 +196,12 @@ class CrossCheckTest : public testing::RuntimeTest {
     }
     t.SetLocalPosition(cell);
     t.SetLocalRotation(rng.QuarterTurns());
+    if (rng.Chance(0.1)) {
+      // Nearly but not quite on the grid: must not be taken for an aligned block.
+      const double degrees = std::pow(10.0, rng.Range(-4, 0));
+      t.SetLocalRotation(math::AngleAxis(float(degrees), xcheck::ToF(rng.Direction())) *
+                         t.LocalRotation());
+    }
     t.SetLocalScale(Vec3(1));
     const float halves[] = {0.49f, 0.49f, 0.5f, 0.45f, 0.495f};
     const float h = halves[rng.Int(0, 4)];
@@ -225,8 +232,8 @@ TEST_F(CrossCheckTest, GeneralBoxesAgreeWithTheSeparatingAxisReference) {
     const RefBox a = xcheck::ColliderBox(*s.collider);
     BoxQuery q;
     q.center = xcheck::ToF(a.center) + rng.InCube(1.8);
-    q.halfExtents = Vec3(float(rng.Range(0.05, 1.2)), float(rng.Range(0.05, 1.2)),
-                         float(rng.Range(0.05, 1.2)));
+    q.halfExtents =
+        Vec3(float(rng.Range(0.05, 1.2)), float(rng.Range(0.05, 1.2)), float(rng.Range(0.05, 1.2)));
     q.orientation = rng.Rotation();
     q.layerMask = Mask(rng, s.object->GetLayer());
     Check("general", i, physics, s, q, tally);
@@ -246,7 +253,8 @@ TEST_F(CrossCheckTest, GridBlocksAgreeWithTheSeparatingAxisReference) {
     PlaceGrid(rng, s);
     // Queries see a move at once; the step must not disturb that either.
     if (i % 3 == 0) physics.Step();
-    const Vec3 at = s.parent ? s.parent->GetTransform().Position() : s.object->GetTransform().Position();
+    const Vec3 at =
+        s.parent ? s.parent->GetTransform().Position() : s.object->GetTransform().Position();
     BoxQuery q;
     const Vec3 cells(float(rng.Int(-1, 1)), float(rng.Int(-1, 1)), float(rng.Int(-1, 1)));
     q.center = at + cells + rng.InCube(0.04);
@@ -255,8 +263,8 @@ TEST_F(CrossCheckTest, GridBlocksAgreeWithTheSeparatingAxisReference) {
     q.orientation = rng.QuarterTurns();
     if (rng.Chance(0.1)) {
       // Slightly off the grid, as a block on its way to a cell.
-      q.orientation = math::AngleAxis(float(rng.Range(-2, 2)), xcheck::ToF(rng.Direction())) *
-                      q.orientation;
+      q.orientation =
+          math::AngleAxis(float(rng.Range(-2, 2)), xcheck::ToF(rng.Direction())) * q.orientation;
     }
     q.layerMask = Mask(rng, s.object->GetLayer());
     Check("grid", i, physics, s, q, tally);

@@ -167,6 +167,15 @@ TEST_F(PhysicsOverlapTest, BoxesOverlapOnlyWhenDeeperThanTheMargin) {
        {0.9998f, 0, 0}, half, zero, true},
       {"turned parent carries the offset", one, zero, {0, 90, 0}, one, {0.25f, 0, 0},
        {0.5f, 1, 1}, {0, 0, -0.9998f}, half, zero, true},
+      // A long block a quarter turned about Y lies along Z instead of X.
+      {"long block turned, touching along its new length", one, zero, {0, 90, 0}, one, zero,
+       {2, 1, 1}, {0, 0, 1.5f}, half, zero, false},
+      {"long block turned, 0.0002 deep along its new length", one, zero, {0, 90, 0}, one, zero,
+       {2, 1, 1}, {0, 0, 1.4998f}, half, zero, true},
+      {"long block turned, touching across", one, zero, {0, 90, 0}, one, zero, {2, 1, 1},
+       {1, 0, 0}, half, zero, false},
+      {"long block turned, 0.0002 deep across", one, zero, {0, 90, 0}, one, zero, {2, 1, 1},
+       {0.9998f, 0, 0}, half, zero, true},
   };
   Object& parent = Make("Parent");
   BoxCollider& box = AddBox("Box", Vec3(0), Vec3(1), &parent);
@@ -562,6 +571,34 @@ TEST_F(PhysicsBodyTest, MovesApplyAtTheStepAndTheTransformFollows) {
   physics->Step();
   EXPECT_EQ(body.Position(), Vec3(8, 0, 0));
   EXPECT_EQ(child.AttachedRigidbody(), &body);
+}
+
+TEST_F(PhysicsBodyTest, MovedBoxesAreFoundWhetherOrNotTriggersWatch) {
+  // With a trigger somewhere the step brings moved bodies' boxes up to date itself; without, it
+  // leaves them to the next query. Queries must not tell the difference.
+  for (bool watched : {false, true}) {
+    SCOPED_TRACE(watched ? "a trigger elsewhere" : "no trigger");
+    world().DestroyAll();
+    if (watched) AddTrigger("FarZone", {50, 0, 0});
+    Rigidbody& plain = AddBody("Plain", Vec3(0));
+    Rigidbody& holder = AddBody("Holder", {0, 0, 3});
+    AddBox("Part", {0, 2, 0}, Vec3(1), &holder.GetObject());
+    physics->Step();
+    EXPECT_EQ(NamesOf(Overlap(Vec3(0), Vec3(0.1f))), (Names{"Plain"}));
+    for (int i = 1; i <= 3; ++i) {
+      const float x = 2.0f * float(i);
+      plain.MovePosition({x, 0, 0});
+      holder.MovePosition({x, 0, 3});
+      if (i == 2) plain.MoveRotation(math::Euler(0, 45, 0));
+      physics->Step();
+      EXPECT_EQ(NamesOf(Overlap({x, 0, 0}, Vec3(0.1f))), (Names{"Plain"})) << i;
+      EXPECT_EQ(NamesOf(Overlap({x, 2, 3}, Vec3(0.1f))), (Names{"Part"})) << i;
+      EXPECT_TRUE(Overlap({x - 2, 0, 0}, Vec3(0.1f)).empty()) << i;
+    }
+    // Turned 45 degrees, the plain body's box reaches further along X than half its size.
+    EXPECT_EQ(NamesOf(Overlap({6.65f, 0, 0}, Vec3(0.1f))), (Names{"Plain"}));
+    TakeEvents();
+  }
 }
 
 TEST_F(PhysicsBodyTest, ABodyUnderAMovingBodyLandsOnItsOwnTarget) {
