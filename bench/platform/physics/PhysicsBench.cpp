@@ -26,7 +26,7 @@
 namespace tovel::bench {
 namespace {
 
-constexpr int kQueries = 200;  // cycled; iteration counts for callgrind are multiples of it
+constexpr int kQueries = 200;   // cycled; iteration counts for callgrind are multiples of it
 constexpr int kPathSteps = 50;  // one lap of the moving bodies
 constexpr int kVolumes = 10;
 constexpr int kMovers = 10;
@@ -61,13 +61,16 @@ struct OursWorld {
   bool SameAs(const FlatWorld& flat, const std::vector<RayQuery>& rays,
               const std::vector<BoxQuery>& boxes) {
     std::vector<BoxCollider*> colliders;
-    for (Object* o : runtime.GetWorld().HierarchyOrder()) colliders.push_back(o->GetComponent<BoxCollider>());
+    for (Object* o : runtime.GetWorld().HierarchyOrder())
+      colliders.push_back(o->GetComponent<BoxCollider>());
     for (const RayQuery& r : rays) {
       RayHit hit;
       float distance;
       const int k = flat.Ray(r, distance);
       if (physics.Raycast(r, hit) != (k >= 0)) return false;
-      if (k >= 0 && (hit.collider != colliders[std::size_t(k)] || std::fabs(hit.distance - distance) > 1e-4f)) return false;
+      if (k >= 0 &&
+          (hit.collider != colliders[std::size_t(k)] || std::fabs(hit.distance - distance) > 1e-4f))
+        return false;
     }
     std::vector<BoxCollider*> out;
     std::vector<int> expected;
@@ -368,7 +371,8 @@ void BM_PhysTriggerStep_Bullet(benchmark::State& state) {
     auto g = std::make_unique<btPairCachingGhostObject>();
     g->setCollisionShape(volumeShape);
     g->setWorldTransform(ToBullet(v, math::Identity()));
-    g->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+    g->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                         btCollisionObject::CF_STATIC_OBJECT);
     g->setActivationState(ISLAND_SLEEPING);
     g->setUserIndex(int(ghosts.size()));
     bullet.World().addCollisionObject(g.get(), kVolumeGroup, kMoverGroup);
@@ -401,7 +405,8 @@ void BM_PhysTriggerStep_Bullet(benchmark::State& state) {
     for (auto& g : ghosts) {
       btBroadphasePairArray& pairs = g->getOverlappingPairCache()->getOverlappingPairArray();
       for (int p = 0; p < pairs.size(); ++p) {
-        btBroadphasePair* pair = world.getPairCache()->findPair(pairs[p].m_pProxy0, pairs[p].m_pProxy1);
+        btBroadphasePair* pair =
+            world.getPairCache()->findPair(pairs[p].m_pProxy0, pairs[p].m_pProxy1);
         if (!pair || !pair->m_algorithm) continue;
         manifolds.resize(0);
         pair->m_algorithm->getAllContactManifolds(manifolds);
@@ -451,6 +456,31 @@ void BM_PhysMoveBody_Ours(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PhysMoveBody_Ours)->Apply(Sizes);
+
+// The same, with the move made visible to queries at once: our step leaves the cached boxes to
+// the next query when there is no trigger, so a query that asks nothing (a zero direction)
+// brings them up to date and is timed with it.
+void BM_PhysMoveBody_OursSynced(benchmark::State& state) {
+  const int n = int(state.range(0));
+  OursWorld w(GridBlocks(n));
+  const Movers movers(n);
+  Object& o = w.runtime.GetWorld().CreateObject("Mover");
+  o.GetTransform().SetLocalPosition(movers.paths[0][0]);
+  Rigidbody& body = o.AddComponent<Rigidbody>();
+  o.AddComponent<BoxCollider>()._size = 2.0f * kMoverHalf;
+  w.physics.Step();
+  RayQuery nothing;
+  nothing.direction = Vec3(0);
+  RayHit hit;
+  std::size_t s = 0;
+  for (auto _ : state) {
+    body.MovePosition(movers.paths[0][s]);
+    w.physics.Step();
+    benchmark::DoNotOptimize(w.physics.Raycast(nothing, hit));
+    s = s + 1 == kPathSteps ? 0 : s + 1;
+  }
+}
+BENCHMARK(BM_PhysMoveBody_OursSynced)->Apply(Sizes);
 
 // The move takes effect at Bullet's collision pass, as ours at the physics step.
 void BM_PhysMoveBody_Bullet(benchmark::State& state) {

@@ -90,7 +90,8 @@ inline std::vector<BoxQuery> QueryBoxes(int count, int n) {
   std::vector<BoxQuery> out;
   for (int i = 0; i < n; ++i) {
     BoxQuery q;
-    q.center = Vec3(rng.Range(-0.5f, side - 0.5f), rng.Range(-0.5f, 1.5f), rng.Range(-0.5f, side - 0.5f));
+    q.center =
+        Vec3(rng.Range(-0.5f, side - 0.5f), rng.Range(-0.5f, 1.5f), rng.Range(-0.5f, side - 0.5f));
     q.halfExtents = Vec3(rng.Range(0.2f, 1), rng.Range(0.2f, 1), rng.Range(0.2f, 1));
     q.orientation = rng.Rotation();
     out.push_back(q);
