@@ -195,9 +195,9 @@ struct CollectAll : btCollisionWorld::ContactResultCallback {
   }
 };
 
-void BM_PhysOverlap_Bullet(benchmark::State& state) {
+void OverlapBullet(benchmark::State& state, bool boxBoxAlgorithm) {
   const int n = int(state.range(0));
-  BulletWorld bullet;
+  BulletWorld bullet(boxBoxAlgorithm);
   AddBulletBlocks(bullet, GridBlocks(n));
   BulletQueries queries(bullet, QueryBoxes(n, kQueries));
   std::vector<const btCollisionObject*> out;
@@ -213,7 +213,12 @@ void BM_PhysOverlap_Bullet(benchmark::State& state) {
     i = i + 1 == queries.objects.size() ? 0 : i + 1;
   }
 }
+void BM_PhysOverlap_Bullet(benchmark::State& state) { OverlapBullet(state, true); }
 BENCHMARK(BM_PhysOverlap_Bullet)->Apply(Sizes);
+
+// Bullet as configured out of the box: boxes through its general convex algorithm.
+void BM_PhysOverlap_BulletDefault(benchmark::State& state) { OverlapBullet(state, false); }
+BENCHMARK(BM_PhysOverlap_BulletDefault)->Apply(Sizes);
 
 void BM_PhysOverlap_Brute(benchmark::State& state) {
   const int n = int(state.range(0));
@@ -258,9 +263,9 @@ struct AnyContact : btCollisionWorld::ContactResultCallback {
   }
 };
 
-void BM_PhysCheck_Bullet(benchmark::State& state) {
+void CheckBullet(benchmark::State& state, bool boxBoxAlgorithm) {
   const int n = int(state.range(0));
-  BulletWorld bullet;
+  BulletWorld bullet(boxBoxAlgorithm);
   AddBulletBlocks(bullet, GridBlocks(n));
   BulletQueries queries(bullet, QueryBoxes(n, kQueries));
   std::size_t i = 0;
@@ -271,7 +276,11 @@ void BM_PhysCheck_Bullet(benchmark::State& state) {
     i = i + 1 == queries.objects.size() ? 0 : i + 1;
   }
 }
+void BM_PhysCheck_Bullet(benchmark::State& state) { CheckBullet(state, true); }
 BENCHMARK(BM_PhysCheck_Bullet)->Apply(Sizes);
+
+void BM_PhysCheck_BulletDefault(benchmark::State& state) { CheckBullet(state, false); }
+BENCHMARK(BM_PhysCheck_BulletDefault)->Apply(Sizes);
 
 void BM_PhysCheck_Brute(benchmark::State& state) {
   const int n = int(state.range(0));

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include <BulletCollision/CollisionDispatch/btBoxBoxCollisionAlgorithm.h>
 #include <btBulletCollisionCommon.h>
 
 #include "platform/math/Math.h"
@@ -252,9 +253,18 @@ inline btBoxShape* NewBox(Vec3 half) {
 }
 
 // A collision world with the dynamic-tree broadphase. Objects and shapes are owned here.
+// Bullet's default configuration pairs boxes with its general convex algorithm (GJK and EPA);
+// by default we register its dedicated box-box algorithm instead, for contacts and for
+// contactTest alike, which is its fastest exact choice for boxes.
 class BulletWorld {
  public:
-  BulletWorld() : _dispatcher(&_config), _world(&_dispatcher, &_broadphase, &_config) {
+  explicit BulletWorld(bool boxBoxAlgorithm = true)
+      : _dispatcher(&_config), _world(&_dispatcher, &_broadphase, &_config) {
+    if (boxBoxAlgorithm) {
+      _dispatcher.registerCollisionCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE, &_boxBox);
+      _dispatcher.registerClosestPointsCreateFunc(BOX_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,
+                                                  &_boxBox);
+    }
     // Only moved objects need their bounds refreshed each step; the level is asleep.
     _world.setForceUpdateAllAabbs(false);
   }
@@ -292,6 +302,7 @@ class BulletWorld {
   }
 
  private:
+  btBoxBoxCollisionAlgorithm::CreateFunc _boxBox;
   btDefaultCollisionConfiguration _config;
   btCollisionDispatcher _dispatcher;
   btDbvtBroadphase _broadphase;
