@@ -253,9 +253,10 @@ inline btBoxShape* NewBox(Vec3 half) {
 }
 
 // A collision world with the dynamic-tree broadphase. Objects and shapes are owned here.
-// Bullet's default configuration pairs boxes with its general convex algorithm (GJK and EPA);
-// by default we register its dedicated box-box algorithm instead, for contacts and for
-// contactTest alike, which is its fastest exact choice for boxes.
+// Bullet's default configuration already pairs boxes with its box-box algorithm in the contact
+// pass, but answers contactTest (its closest-point queries) with the general convex one (GJK
+// and EPA), eight times slower here. By default the box-box algorithm is registered for both,
+// Bullet's fastest exact choice for boxes.
 class BulletWorld {
  public:
   explicit BulletWorld(bool boxBoxAlgorithm = true)
