@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/Assets.h"
-#include "platform/assets/TempFolder.h"
+#include "support/TempFolder.h"
 #include "services/AttributionTokens.h"
 #include "services/EventID.h"
 

@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/Assets.h"
-#include "platform/assets/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/assets/TextAsset.h"
 
 namespace tovel {

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/JsonFile.h"
-#include "platform/assets/TempFolder.h"
+#include "support/TempFolder.h"
 
 namespace tovel {
 namespace {

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/Settings.h"
-#include "platform/assets/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/core/Log.h"
 
 namespace tovel {

@@ -7,7 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/Assets.h"
-#include "platform/assets/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioTypes.h"
 #include "platform/audio/Wav.h"

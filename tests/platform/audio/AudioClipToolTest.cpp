@@ -11,7 +11,7 @@
 
 #include "platform/assets/Assets.h"
 #include "platform/assets/JsonFile.h"
-#include "platform/assets/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioTypes.h"
 #include "tools/ClipSynth.h"

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/Assets.h"
-#include "platform/assets/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderTypes.h"

@@ -15,7 +15,7 @@
 
 #include "platform/assets/Assets.h"
 #include "platform/assets/Settings.h"
-#include "platform/assets/TempFolder.h"
+#include "support/TempFolder.h"
 #include "platform/services/EventAnalyticsService.h"
 #include "support/Harness.h"
 

@@ -145,7 +145,7 @@ TEST(PreferenceDurabilityTest, AKilledWriterLeavesExactlyItsLastWholeSave) {
   constexpr int kRounds = 80;
   constexpr unsigned kMaxDelayUs = 15000;
   TempFolder folder;
-  const std::string path = (folder.path() / "prefs.sqlite").string();
+  const std::string path = (folder.Dir() / "prefs.sqlite").string();
   {
     Log log;  // the first start of the game creates the empty store
     SqlitePreferenceStore::Open(path, log);

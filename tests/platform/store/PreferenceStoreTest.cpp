@@ -38,7 +38,7 @@ using testing::WriteBytes;
 
 class PreferenceStoreTest : public ::testing::Test {
  protected:
-  std::string StorePath() const { return (folder.path() / "prefs.sqlite").string(); }
+  std::string StorePath() const { return (folder.Dir() / "prefs.sqlite").string(); }
   std::unique_ptr<SqlitePreferenceStore> OpenStore() {
     return SqlitePreferenceStore::Open(StorePath(), captured.log());
   }
@@ -114,7 +114,7 @@ TEST_F(PreferenceStoreTest, WritesAreVisibleAtOnceAndDurableOnlyAfterSave) {
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = (folder.path() / std::to_string(index++) / "prefs.sqlite").string();
+    const std::string path = (folder.Dir() / std::to_string(index++) / "prefs.sqlite").string();
     std::set<std::string> universe;
     {
       auto store = SqlitePreferenceStore::Open(path, captured.log());
@@ -194,7 +194,7 @@ TEST_F(PreferenceStoreTest, KeysAndValuesRoundTripByteForByte) {
 }
 
 TEST_F(PreferenceStoreTest, TheStoreLivesInTheDataFolderWithAWriteAheadLog) {
-  const fs::path dataFolder = folder.path() / "data" / "nested";
+  const fs::path dataFolder = folder.Dir() / "data" / "nested";
   {
     auto store = SqlitePreferenceStore::OpenInFolder(dataFolder.string(), captured.log());
     EXPECT_EQ(store->Path(), (dataFolder / "prefs.sqlite").string());
@@ -326,7 +326,7 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsMovedAsideWithItsLogsAndAFreshOneTake
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = folder.path() / std::to_string(index++);
+    const fs::path dir = folder.Dir() / std::to_string(index++);
     fs::create_directories(dir);
     const std::string path = (dir / "prefs.sqlite").string();
     c.damage(path);
@@ -400,7 +400,7 @@ TEST_F(PreferenceStoreTest, AWriteAheadLogThatNeverHeldJunkIsNotDamage) {
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path dir = folder.path() / std::to_string(index++);
+    const fs::path dir = folder.Dir() / std::to_string(index++);
     fs::create_directories(dir);
     const std::string path = (dir / "prefs.sqlite").string();
     WriteGoodStore(path);
@@ -423,10 +423,10 @@ TEST_F(PreferenceStoreTest, AWriteAheadLogThatNeverHeldJunkIsNotDamage) {
 TEST_F(PreferenceStoreTest, WithoutAWritableFolderTheStoreLivesInMemoryAndSaysSavesWillNotPersist) {
   // As root a read-only folder is still writable, so the folder is made impossible instead: it
   // would have to be inside a regular file.
-  WriteBytes(folder.path() / "a-file", "not a folder");
+  WriteBytes(folder.Dir() / "a-file", "not a folder");
   const std::vector<std::string> paths = {
-      (folder.path() / "a-file" / "prefs.sqlite").string(),
-      (folder.path() / "a-file" / "deeper" / "prefs.sqlite").string(),
+      (folder.Dir() / "a-file" / "prefs.sqlite").string(),
+      (folder.Dir() / "a-file" / "deeper" / "prefs.sqlite").string(),
   };
   for (const auto& path : paths) {
     SCOPED_TRACE(path);
@@ -445,7 +445,7 @@ TEST_F(PreferenceStoreTest, WithoutAWritableFolderTheStoreLivesInMemoryAndSaysSa
     store->DeleteAll();
     ExpectHolds(*store, {}, {"a", "b"});
   }
-  EXPECT_EQ(ReadBytes(folder.path() / "a-file"), "not a folder");
+  EXPECT_EQ(ReadBytes(folder.Dir() / "a-file"), "not a folder");
 }
 
 }  // namespace

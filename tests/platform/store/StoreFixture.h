@@ -19,6 +19,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/store/SqlitePreferenceStore.h"
+#include "support/TempFolder.h"
 
 namespace tovel::testing {
 
@@ -26,29 +27,6 @@ using Values = std::map<std::string, std::int32_t>;
 using Rows = std::map<std::string, std::int64_t>;
 
 inline Rows Widen(const Values& values) { return Rows(values.begin(), values.end()); }
-
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    _path =
-        std::filesystem::temp_directory_path() /
-        fmt::format("tovel-prefs-{}-{}-{}", ::getpid(), info ? info->name() : "none", ++counter);
-    std::filesystem::remove_all(_path);
-    std::filesystem::create_directories(_path);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(_path, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::filesystem::path& path() const { return _path; }
-
- private:
-  std::filesystem::path _path;
-};
 
 class CapturedLog {
  public:

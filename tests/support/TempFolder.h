@@ -14,9 +14,11 @@ namespace tovel::testing {
 class TempFolder {
  public:
   TempFolder() {
+    static int counter = 0;  // several folders in one test each get their own
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("tovel-") + (test ? test->test_suite_name() : "test") + "-" +
-                       (test ? test->name() : "x") + "-" + std::to_string(::getpid());
+                       (test ? test->name() : "x") + "-" + std::to_string(::getpid()) + "-" +
+                       std::to_string(++counter);
     for (char& c : name)
       if (c == '/') c = '_';
     _path = std::filesystem::temp_directory_path() / name;
@@ -31,6 +33,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   std::string Path() const { return _path.string(); }
+  const std::filesystem::path& Dir() const { return _path; }
   std::string Path(const std::string& relative) const { return (_path / relative).string(); }
 
   // Writes `bytes` to `relative`, creating its folders.
