@@ -162,6 +162,16 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
     }
   }
   RestoreCollidersForCollisonCheck();
+  // A block already sliding away (pushed by this drag a frame ago) counts where it is going.
+  // Otherwise the drag, repeated every frame while this block moves, would push it again each
+  // time, one cell further on, for as long as the two still overlap.
+  for (auto it = inTheWay.begin(); it != inTheWay.end();) {
+    if (((*it)->_tranformFlag & TRANSLATION) && !MeetsAtItsEnd(**it, offset)) {
+      it = inTheWay.erase(it);
+    } else {
+      ++it;
+    }
+  }
 
   if (calledFromLinkedBlock && !inTheWay.empty()) return Reject();
   for (Block* block : inTheWay) {
@@ -187,6 +197,26 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   }
   _soundFlag |= _linkedBlock ? PAIRMOVE : MOVE;
   SetValidMove(true);
+}
+
+bool Block::MeetsAtItsEnd(Block& other, Vec3 offset) {
+  Physics* physics = Physics::Current();
+  Transform& moving = other.GetTransform();
+  const Vec3 now = moving.Position();
+  moving.SetPosition(other._blockSmoothMove._endMarker);
+  bool meets = false;
+  std::vector<BoxCollider*> found;
+  BackupCollidersForCollisionCheck();
+  for (const Ref<BoxCollider>& box : _boxColliders) {
+    if (!box || meets) continue;
+    physics->OverlapBox(SolidBoxAt(box->GetTransform(), offset), found);
+    for (BoxCollider* collider : found) {
+      if (collider->GetObject().GetComponentInParent<Block>() == &other) meets = true;
+    }
+  }
+  RestoreCollidersForCollisonCheck();
+  moving.SetPosition(now);
+  return meets;
 }
 
 bool Block::CanPushed(Vec3 direction) {

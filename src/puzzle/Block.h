@@ -120,6 +120,8 @@ class Block : public Component {
   // Where a push starts from: the end of a running translation, so a block pushed while it
   // slides still ends on the grid.
   Vec3 PushBase() const;
+  // Whether this block's boxes, moved by `offset`, meet `other` at the end of its translation.
+  bool MeetsAtItsEnd(Block& other, Vec3 offset);
 };
 
 }  // namespace tovel

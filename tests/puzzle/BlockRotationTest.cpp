@@ -1,5 +1,7 @@
 // Quarter turns, their animation and invalid display, and linked blocks following each other.
 
+#include <cmath>
+
 #include <gmock/gmock.h>
 
 #include "puzzle/BlockFixture.h"
@@ -181,19 +183,35 @@ TEST_F(BlockRotationTest, APartnerCannotSlideIntoTheCellABlockIsBeingPushedInto)
 }
 
 TEST_F(BlockRotationTest, ABlockPushedWhileItSlidesStillEndsOnTheGrid) {
-  Cells(0, 4, 0, 0);
-  Block& a = MakeBlock("A", {0, 0, 0});
-  Block& p = MakeBlock("P", {1, 0, 0}, {.canPushed = true, .moveSpeed = 1});
-  Begin();
-  Step(3);
-  p.DragTo(kRight, false);  // P slides slowly towards x = 2
-  Step(15);                 // part of the way
-  ASSERT_GT(Where(p).x, 1.05f);
-  ASSERT_LT(Where(p).x, 1.95f);
-  a._moveSpeed = 0;
-  a.DragTo(kRight, false);  // meets P mid-slide and pushes it
-  Step(200);
-  ExpectAt(p, {3, 0, 0});
+  struct Case {
+    Vec3 from;       // where P starts sliding from, slowly, towards x = 1 or x = 2
+    Vec3 direction;  // of P's own slide
+    Vec3 pEnds;
+  };
+  const Case cases[] = {
+      // Sliding into the cell A wants: pushed on from the end of its slide.
+      {{2, 0, 0}, -kRight, {2, 0, 0}},
+      // Sliding out of it: already leaving, so not in A's way and not pushed again.
+      {{1, 0, 0}, kRight, {2, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from.x);
+    Cells(0, 4, 0, 0);
+    Block& a = MakeBlock("A", {0, 0, 0});
+    Block& p = MakeBlock("P", c.from, {.canPushed = true, .moveSpeed = 1});
+    Begin();
+    Step(3);
+    p.DragTo(c.direction, false);
+    Step(15);  // part of the way
+    ASSERT_GT(std::fabs(Where(p).x - c.from.x), 0.05f);
+    ASSERT_LT(std::fabs(Where(p).x - c.from.x), 0.95f);
+    a._moveSpeed = 0;
+    a.DragTo(kRight, false);  // meets P mid-slide
+    Step(200);
+    ExpectAt(a, {1, 0, 0});
+    ExpectAt(p, c.pEnds);
+    Restart();
+  }
 }
 
 TEST_F(BlockRotationTest, SelectingOneOfAPairSelectsBothButFeedbackStaysOwn) {

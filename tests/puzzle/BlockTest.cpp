@@ -138,6 +138,33 @@ TEST_F(BlockTest, APushMovesTheBlockInTheWayOneOwnSizeEvenWithoutACellThere) {
   EXPECT_FALSE(ShowsInvalid(a));
 }
 
+// A finger held off the block asks for the same step every frame while the block slides; the
+// block it pushed is still leaving the cell and must not be pushed again each time.
+TEST_F(BlockTest, ADragRepeatedEveryFrameWhileItSlidesPushesOnlyOnce) {
+  struct Case {
+    float speedA;
+    float speedB;
+  };
+  const Case cases[] = {{6, 6}, {6, 2}, {2, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.speedA << " " << c.speedB);
+    Cells(0, 5, 0, 0);
+    Block& a = MakeBlock("A", {0, 0, 0}, {.moveSpeed = c.speedA});
+    Block& b = MakeBlock("B", {1, 0, 0}, {.canPushed = true, .moveSpeed = c.speedB});
+    Begin();
+    for (int frame = 0; frame < 40; ++frame) {
+      // The direction the input would choose towards a point just past cell 1.
+      const float x = Where(a).x;
+      a.DragTo(x < 0.5f ? kRight : Vec3(0, 0, 0), false);
+      Step();
+    }
+    Step(120);
+    ExpectAt(a, {1, 0, 0});
+    ExpectAt(b, {2, 0, 0});
+    Restart();
+  }
+}
+
 TEST_F(BlockTest, ABlockMetByTwoBoxesIsAskedAndPushedOnce) {
   Cells(0, 3, 0, 1);
   Block& a = MakeBlock("A", {0, 0, 0}, {.parts = {{0, 0, 0}, {0, 0, 1}}});
