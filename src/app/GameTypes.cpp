@@ -2,6 +2,8 @@
 
 #include "level/GameValue.h"
 #include "level/GameValueTuner.h"
+#include "level/HintsContainer.h"
+#include "menus/InitializeNewUser.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/BoxCollider.h"
@@ -13,6 +15,7 @@
 #include "puzzle/PairLink.h"
 #include "puzzle/ShadowTestBlock.h"
 #include "services/AnalyticsTypes.h"
+#include "services/GPGSIds.h"
 
 namespace tovel {
 
@@ -31,6 +34,8 @@ void RegisterAllTypes(Registry& registry) {
   MirrorLink::Register(registry);
   InvisibleTrigger::Register(registry);
   ShadowTestBlock::Register(registry);
+  HintsContainer::Register(registry);
+  InitializeNewUser::Register(registry);
 }
 
 bool StartGame(Runtime& runtime, std::string& error) {
@@ -39,7 +44,7 @@ bool StartGame(Runtime& runtime, std::string& error) {
     error = "the game needs its content";
     return false;
   }
-  return GameValue::LoadIdentifiers(*assets, error);
+  return GameValue::LoadIdentifiers(*assets, error) && LoadGamesServiceIds(*assets, error);
 }
 
 }  // namespace tovel

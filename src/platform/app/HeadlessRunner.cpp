@@ -18,6 +18,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/services/SqliteGamesService.h"
 #include "platform/store/SqlitePreferenceStore.h"
 
 namespace tovel {
@@ -64,6 +65,8 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   }
   std::unique_ptr<SqlitePreferenceStore> prefs =
       SqlitePreferenceStore::OpenInFolder(dataDir, runtime.GetLog());
+  std::unique_ptr<SqliteGamesService> games =
+      SqliteGamesService::Open(dataDir, &settings, runtime.GetQueue(), runtime.GetLog());
   Assets assets(options.contentRoot);
   RegisterRenderAndAudioAssetKinds(assets);
   // Both plug into the frame, so they are made after the runtime and go before it.
@@ -80,6 +83,7 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   RuntimeServices& services = runtime.Services();
   services.scenes = &scenes;
   services.preferences = prefs.get();
+  services.games = games.get();
   services.assets = &assets;
   services.settings = &settings;
   services.dataDir = dataDir;
@@ -99,7 +103,14 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   const double defaultDelta = 1.0 / 60.0;
   int frames = 0;
   auto limitReached = [&] { return options.frames >= 0 && frames >= options.frames; };
+  // Content the game cannot run (a level missing a required part) ends the run at once.
+  auto runFrame = [&](double delta) {
+    runtime.RunFrame(delta);
+    ++frames;
+    return runtime.FirstContentError().empty();
+  };
   int status = 0;
+  bool contentOk = true;
   if (!options.script.empty()) {
     ScriptPlayer player(script, runtime, prefs.get());
     for (;;) {
@@ -110,13 +121,9 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
       }
       if (step.kind == ScriptPlayer::Step::Kind::Finished) {
         // The script's last step takes effect in one more frame.
-        if (!limitReached()) {
-          runtime.RunFrame(defaultDelta);
-          ++frames;
-        }
-        while (!limitReached() && options.frames >= 0) {
-          runtime.RunFrame(defaultDelta);
-          ++frames;
+        if (!limitReached()) contentOk = runFrame(defaultDelta);
+        while (contentOk && !limitReached() && options.frames >= 0) {
+          contentOk = runFrame(defaultDelta);
         }
         break;
       }
@@ -125,17 +132,19 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
                                   options.frames));
         break;
       }
-      runtime.RunFrame(step.delta);
-      ++frames;
+      if (!(contentOk = runFrame(step.delta))) break;
       if (runtime.GetInput().QuitRequested()) break;
     }
   } else {
     int total = options.frames >= 0 ? options.frames : 1;
-    for (; frames < total && !runtime.GetInput().QuitRequested(); ++frames) {
-      runtime.RunFrame(defaultDelta);
+    while (contentOk && frames < total && !runtime.GetInput().QuitRequested()) {
+      contentOk = runFrame(defaultDelta);
     }
   }
+  if (!contentOk) status = Fail(runtime.FirstContentError());
   if (prefs) prefs->Save();
+  // The objects' destroy hooks may still reach the services, which go before the runtime.
+  runtime.GetWorld().DestroyAll();
   return status;
 }
 

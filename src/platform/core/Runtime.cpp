@@ -71,4 +71,9 @@ std::uint64_t Time::frameCount() {
   return currentRuntime ? currentRuntime->Clock().FrameCount() : 0;
 }
 
+void Runtime::ReportContentError(const std::string& message) {
+  _log.Write(message);
+  if (_contentError.empty()) _contentError = message;
+}
+
 }  // namespace tovel

@@ -31,6 +31,7 @@
 namespace tovel {
 
 class Assets;
+class GamesService;
 class Physics;
 class PreferenceStore;
 class Registry;
@@ -44,6 +45,7 @@ struct RuntimeServices {
   Assets* assets = nullptr;
   Settings* settings = nullptr;
   Physics* physics = nullptr;  // set by the Physics made for this runtime (Physics::Current)
+  GamesService* games = nullptr;
   std::string dataDir;  // the persistent data folder; empty when none
 };
 
@@ -78,6 +80,12 @@ class Runtime {
   // Runs steps 1 to 13 of one frame, then advances game time by `nextDeltaSeconds`.
   void RunFrame(double nextDeltaSeconds);
 
+  // Content that the game cannot run (a level scene missing a required part): the message is
+  // logged as it stands and kept; the headless runner stops on the first one.
+  void ReportContentError(const std::string& message);
+  // The first reported message; empty when there was none.
+  const std::string& FirstContentError() const { return _contentError; }
+
  private:
   void PhysicsSteps();
 
@@ -89,6 +97,7 @@ class Runtime {
   FrameStages _stages;
   RuntimeServices _services;
   World _world;
+  std::string _contentError;
   Runtime* _previous;
 };
 

@@ -1,0 +1,68 @@
+#include "level/HintsContainer.h"
+
+#include <cstddef>
+#include <string>
+
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Registry.h"
+#include "puzzle/Block.h"
+
+namespace tovel {
+
+namespace {
+
+std::string PathOf(const Object& object) {
+  std::string path = object.GetName();
+  for (const Transform* t = object.GetTransform().GetParent(); t; t = t->GetParent()) {
+    path = t->GetObject().GetName() + "/" + path;
+  }
+  return path;
+}
+
+}  // namespace
+
+void HintsContainer::Register(Registry& registry) {
+  registry.Register<HintsContainer>("HintsContainer")
+      .Operation("ShowHintsBlock", &HintsContainer::ShowHintsBlock);
+}
+
+void HintsContainer::Start() {
+  block.clear();
+  Transform* parent = GetTransform().GetParent();
+  if (!parent) {
+    Log::Format("level data: HintsContainer on \"{}\" has no parent, so no blocks to hide",
+                PathOf(GetObject()));
+    return;
+  }
+  for (Block* b : parent->GetObject().GetComponentsInChildren<Block>()) block.emplace_back(b);
+
+  // An active step would be taken for part of the level and hidden with it.
+  Transform& steps = GetTransform();
+  for (std::size_t i = 0; i < steps.ChildCount(); ++i) {
+    const Object& step = steps.GetChild(i).GetObject();
+    if (!step.GetComponentsInChildren<Block>().empty()) {
+      Log::Format(
+          "level data: HintsContainer on \"{}\": hint step \"{}\" is active with blocks at the "
+          "start; make it inactive in the scene",
+          PathOf(GetObject()), step.GetName());
+    }
+  }
+}
+
+void HintsContainer::ShowHintsBlock(int num) {
+  const bool showSteps = num >= 1;
+  // Activation hooks run at once and could destroy things: Refs read none then, and the
+  // children are counted once but looked up again each time.
+  const std::size_t blockCount = block.size();
+  for (std::size_t i = 0; i < blockCount && i < block.size(); ++i) {
+    if (Block* b = block[i].Get()) b->GetObject().SetActive(!showSteps);
+  }
+  Transform& steps = GetTransform();
+  const std::size_t stepCount = steps.ChildCount();
+  for (std::size_t i = 0; i < stepCount && i < steps.ChildCount(); ++i) {
+    steps.GetChild(i).GetObject().SetActive(showSteps && i < static_cast<std::size_t>(num));
+  }
+}
+
+}  // namespace tovel
