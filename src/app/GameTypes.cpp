@@ -1,5 +1,6 @@
 #include "app/GameTypes.h"
 
+#include "level/GameController.h"
 #include "level/GameValue.h"
 #include "level/GameValueTuner.h"
 #include "level/HintsContainer.h"
@@ -35,6 +36,7 @@ void RegisterAllTypes(Registry& registry) {
   InvisibleTrigger::Register(registry);
   ShadowTestBlock::Register(registry);
   HintsContainer::Register(registry);
+  GameController::Register(registry);
   InitializeNewUser::Register(registry);
 }
 

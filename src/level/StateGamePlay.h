@@ -1,0 +1,81 @@
+#pragma once
+// The gameplay state of a level. Each frame it reads one pointer (a single finger, or the mouse
+// when no finger touches), turns it into a touch condition and routes it either to the block
+// under the finger (select, drag one cell at a time towards the finger, double tap to turn) or
+// to the orbit camera, which answers only in the normal gameplay mode.
+//
+// The block in hand lives in the controller (_blockSelected) so that a mode switch sees it.
+// At most one ray cast per frame: on a down, or on a held frame with a block in hand.
+// Main thread only; one tick per frame from the controller.
+
+#include <cstdint>
+#include <memory>
+
+#include "level/GameController.h"
+#include "level/State.h"
+#include "platform/core/Handle.h"
+#include "platform/math/Math.h"
+
+namespace tovel {
+
+class Block;
+
+// Created with every entry into the gameplay state; nothing reads it.
+struct Joystick {
+  Vec3 _joystickStart{0, 0, 0};
+  Vec3 _joystickCurrent{0, 0, 0};
+  float _deadZone = 10.0f;
+};
+
+class GameController::StateGamePlay : public State {
+ public:
+  // Touch conditions.
+  static constexpr std::int32_t kTouchNone = 0;
+  static constexpr std::int32_t kTouchDown = 1;
+  static constexpr std::int32_t kTouchUp = 2;
+  static constexpr std::int32_t kTouchHeld = 3;
+
+  // Only the blocks' pick colliders (layer 8) answer the touch ray.
+  static constexpr std::uint32_t kPickMask = 1u << 8;
+  // Degrees of orbit per pixel of finger travel, on both axes.
+  static constexpr float kCameraTurnRate = 0.2f;
+
+  explicit StateGamePlay(GameController& controller);
+
+  void OnEnter() override;
+  void OnExit() override;
+  void OnThink() override;
+
+  GameController& _controller;
+  Vec3 _touchPoint{0, 0, 0};
+  Vec3 _blockInitialPosition{0, 0, 0};
+  Ref<Block> _blockLastSelected;
+  float _timerDoubleTap = 0;
+  float _timerHold = 0;
+  Quat _initialCameraYawRotation{1, 0, 0, 0};
+  Quat _initialCameraPitchRotation{1, 0, 0, 0};
+  bool _deadZoneLock = true;
+  std::unique_ptr<Joystick> _joystick;
+  std::int32_t _prevTouchCount = 0;
+  Vec3 _anchorDistance{0, 0, 0};
+  float _rayDistance = 0;
+  Quat initialYaw{1, 0, 0, 0};
+  Quat initialPitch{1, 0, 0, 0};
+  Quat endYaw{1, 0, 0, 0};
+  Quat endPitch{1, 0, 0, 0};
+
+ private:
+  void UpdateTouch(std::int32_t& touchCondition, Vec3& touchPosition);
+  void UpdateInputMode3(std::int32_t& touchCondition, Vec3& touchPosition);
+  void UpdateBlockOnTouchUp();
+  void UpdateCameraOnTouchDown(Vec3 touchPosition);
+  void UpdateCameraOnTouchMove(Vec3 touchPosition);
+  void UpdateCameraOnTouchUp();
+
+  // The block whose pick collider the ray through the screen point hits first, if any; `hit`
+  // says whether anything on the pick layer was hit and where.
+  Block* BlockUnder(Vec3 touchPosition, bool& hit, Vec3& hitPoint) const;
+  bool IsNormalMode() const { return _controller._gameplayMode == GameplayMode::GameplayNormal; }
+};
+
+}  // namespace tovel
