@@ -58,6 +58,10 @@ TEST(HeadlessRunner, ExitStatusAndMessageForEachOutcome) {
        "run --headless --scene Sandbox --script " + Script("typo.script"), 1, "typo.script:2:"},
       {"a bad scene names the file, the object and the key", "run --headless --scene Broken", 1,
        "content/scenes/Broken.json: Board/Cell: unknown key \"positon\""},
+      {"a level without its root stops the run with one content error",
+       "run --headless --scene NoRoot --frames 30", 1,
+       "tovel: level data: scene \"NoRoot\": GameController on \"Level\": no active object "
+       "named \"TovelRoot\""},
       {"a scene not in the build list", "run --headless --scene Elsewhere", 1,
        "\"Elsewhere\" is not in the build list"},
       {"a bad size", "run --headless --size 10by20", 1, "--size expects WxH"},
