@@ -603,7 +603,11 @@ void Physics::Impl::VisitBox(const Aabb& box, Visit&& visit) {
     const int z0 = std::max(CellIndex(std::floor((box.min.z - grid.originZ) * grid.inv)), 0);
     const int z1 =
         std::min(CellIndex(std::floor((box.max.z - grid.originZ) * grid.inv)), grid.nz - 1);
-    for (int z = z0; z <= z1; ++z) {
+    // A box wholly beside the grid along x has no cells (x0 > x1): a row's range would run
+    // into the next row or past the table.
+    // A box wholly beside the grid along x has no cells (x0 > x1): a row's range would run
+    // into the next row or past the table.
+    for (int z = z0; x0 <= x1 && z <= z1; ++z) {
       const std::size_t row = static_cast<std::size_t>(z) * grid.nx;
       for (std::size_t k = grid.start[row + x0], end = grid.start[row + x1 + 1]; k < end; ++k) {
         const std::uint32_t s = grid.items[k];

@@ -390,6 +390,36 @@ TEST_F(PhysicsLevelTest, QueriesOverAWholeLevel) {
   }
 }
 
+// Queries that lie wholly off the filed area, on every side, past a corner and straddling an
+// edge, find exactly what they touch.
+TEST_F(PhysicsLevelTest, QueriesBesideTheLevelFindOnlyWhatTheyTouch) {
+  BuildLevel();
+  struct Case {
+    Vec3 center;
+    Vec3 half;
+    Names found;
+  };
+  const float far = kSide + 5.0f;
+  const Case cases[] = {
+      {{far, 0.5f, 5}, {0.5f, 2, 0.5f}, {}},
+      {{far + 40, 0.5f, kSide - 1}, {0.5f, 2, 0.5f}, {}},  // beside the last row
+      {{-6, 0.5f, 5}, {0.5f, 2, 0.5f}, {}},
+      {{5, 0.5f, far}, {0.5f, 2, 0.5f}, {}},
+      {{5, 0.5f, -6}, {0.5f, 2, 0.5f}, {}},
+      {{far, 0.5f, far}, {0.5f, 2, 0.5f}, {}},
+      {{-6, 0.5f, -6}, {0.5f, 2, 0.5f}, {}},
+      {{float(kSide), 0, 0}, {0.6f, 2, 0.4f}, {fmt::format("{},0", kSide - 1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.center.x << " " << c.center.z);
+    EXPECT_EQ(NamesOf(Overlap(c.center, c.half)), c.found);
+    BoxQuery q;
+    q.center = c.center;
+    q.halfExtents = c.half;
+    EXPECT_EQ(physics->CheckBox(q), !c.found.empty());
+  }
+}
+
 TEST_F(PhysicsLevelTest, MovedBlocksAreFoundWhereTheyAre) {
   BuildLevel();
   Object& moved = *world().Find("3,3");
