@@ -280,6 +280,29 @@ bool ParseActiveCheck(Args& args, ScriptCheck& check) {
   return args.End();
 }
 
+bool ParseTurnsCheck(Args& args, ScriptCheck& check) {
+  long long turns = 0;
+  if (!args.Path(check.subject) || !args.Integer("the quarter turns", 0, 3, turns)) return false;
+  check.value = static_cast<std::int32_t>(turns);
+  return args.End();
+}
+
+bool ParseBlockCheck(Args& args, ScriptCheck& check) {
+  double x = 0, y = 0, z = 0;
+  int word = 0;
+  long long turns = 0;
+  if (!args.Path(check.subject) || !args.Number("X", x) || !args.Number("Y", y) ||
+      !args.Number("Z", z) || !args.Keyword("the word after Z", {"turns"}, word) ||
+      !args.Integer("the quarter turns", 0, 3, turns)) {
+    return false;
+  }
+  check.position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+  // A block that has finished a move sits on its cell; 1e-3 absorbs the sums that got it there.
+  check.tolerance = 1e-3;
+  check.value = static_cast<std::int32_t>(turns);
+  return args.End();
+}
+
 struct CheckSyntax {
   const char* name;
   ScriptCheck::Kind kind;
@@ -294,6 +317,8 @@ const CheckSyntax kChecks[] = {
     {"pref", ScriptCheck::Kind::Pref, ParsePrefCheck},
     {"position", ScriptCheck::Kind::Position, ParsePositionCheck},
     {"active", ScriptCheck::Kind::Active, ParseActiveCheck},
+    {"turns", ScriptCheck::Kind::Turns, ParseTurnsCheck},
+    {"block", ScriptCheck::Kind::Block, ParseBlockCheck},
 };
 
 // Parses tokens [first, end) as one check.
@@ -494,6 +519,98 @@ bool ParseWaitUntil(const Line& line, ScriptCommand& command) {
   return ParseDuration(limit, "the limit", command, command.limitInSeconds);
 }
 
+// --- Gestures --------------------------------------------------------------------------------
+
+// The options that may follow a gesture's arguments: each a bare name and its values, in any
+// order, each at most once. `parse` reads the values of the option at `index` in `names`.
+template <class ParseOption>
+bool ParseOptions(Args& args, std::initializer_list<const char*> names, ParseOption&& parse) {
+  std::vector<bool> seen(names.size(), false);
+  while (args.HasMore()) {
+    int index = 0;
+    if (!args.Keyword("an option", names, index)) return false;
+    if (seen[static_cast<std::size_t>(index)]) {
+      return args.Fail(fmt::format("{} given twice", *(names.begin() + index)));
+    }
+    seen[static_cast<std::size_t>(index)] = true;
+    if (!parse(index)) return false;
+  }
+  return true;
+}
+
+bool ParseFinger(Args& args, ScriptCommand& command) {
+  long long finger = 0;
+  if (!args.Integer("the finger", 0, std::numeric_limits<int>::max(), finger)) return false;
+  command.finger = static_cast<int>(finger);
+  return true;
+}
+
+bool ParseTap(const Line& line, ScriptCommand& command) {
+  Args args = ArgsOf(line);
+  command.kind =
+      args.Command() == "tap" ? ScriptCommand::Kind::Tap : ScriptCommand::Kind::DoubleTap;
+  if (!args.Path(command.target)) return false;
+  return ParseOptions(args, {"finger"}, [&](int) { return ParseFinger(args, command); });
+}
+
+bool ParseDrag(const Line& line, ScriptCommand& command) {
+  Args args = ArgsOf(line);
+  command.kind = ScriptCommand::Kind::Drag;
+  int direction = 0;
+  if (!args.Path(command.target) ||
+      !args.Keyword("the direction", {"+x", "-x", "+z", "-z"}, direction)) {
+    return false;
+  }
+  const Vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+  command.axis = axes[direction];
+  // Two seconds is far longer than any block takes for one cell.
+  command.seconds = 2.0;
+  command.limitInSeconds = true;
+  bool limited = false;
+  return ParseOptions(args, {"within", "hold", "finger"}, [&](int option) {
+    if (option == 2) return ParseFinger(args, command);
+    if (option == 0 ? command.hold : limited) {
+      return args.Fail(
+          "within and hold do not go together (within waits for the move, hold "
+          "holds whatever happens)");
+    }
+    command.hold = option == 1;
+    limited = option == 0;
+    if (!ParseDuration(args, command.hold ? "the hold" : "the limit", command,
+                       command.limitInSeconds)) {
+      return false;
+    }
+    // The release is an event of its own frame, after the one the finger arrived in.
+    if (command.hold && (command.limitInSeconds ? !(command.seconds > 0) : command.frames < 1)) {
+      return args.Fail("the hold must be 1 frame or more, or a time above 0s");
+    }
+    return true;
+  });
+}
+
+bool ParseDragCamera(const Line& line, ScriptCommand& command) {
+  Args args = ArgsOf(line);
+  command.kind = ScriptCommand::Kind::DragCamera;
+  double dx = 0, dy = 0;
+  if (!args.Number("DX", dx) || !args.Number("DY", dy)) return false;
+  command.offset = glm::vec2(static_cast<float>(dx), static_cast<float>(dy));
+  return ParseOptions(args, {"from", "in", "finger"}, [&](int option) {
+    if (option == 2) return ParseFinger(args, command);
+    if (option == 0) {
+      glm::vec2 at{0.0f};
+      if (!args.Point(at)) return false;
+      command.from = at;
+      return true;
+    }
+    long long moves = 0;
+    if (!args.Integer("the number of moves", 1, std::numeric_limits<int>::max(), moves)) {
+      return false;
+    }
+    command.moves = static_cast<int>(moves);
+    return true;
+  });
+}
+
 struct CommandSyntax {
   const char* name;
   CommandParser parse;
@@ -501,10 +618,21 @@ struct CommandSyntax {
 
 // A new command is one row here and, for a new kind, one handler in ScriptPlayer.
 const CommandSyntax kCommands[] = {
-    {"wait", ParseWait},     {"delta", ParseDelta},          {"frame", ParseFrame},
-    {"touch", ParseTouch},   {"mouse", ParseMouse},          {"key", ParseKey},
-    {"focus", ParseFocus},   {"screen", ParseScreen},        {"quit", ParseQuit},
-    {"expect", ParseExpect}, {"wait-until", ParseWaitUntil},
+    {"wait", ParseWait},
+    {"delta", ParseDelta},
+    {"frame", ParseFrame},
+    {"touch", ParseTouch},
+    {"mouse", ParseMouse},
+    {"key", ParseKey},
+    {"focus", ParseFocus},
+    {"screen", ParseScreen},
+    {"quit", ParseQuit},
+    {"expect", ParseExpect},
+    {"wait-until", ParseWaitUntil},
+    {"tap", ParseTap},
+    {"double-tap", ParseTap},
+    {"drag", ParseDrag},
+    {"drag-camera", ParseDragCamera},
 };
 
 bool ParseLine(std::string_view text, ScriptCommand& command, bool& empty, std::string& error) {

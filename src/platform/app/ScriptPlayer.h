@@ -10,6 +10,9 @@
 // Next pushes the events due before the next frame and evaluates the checks reached, so events
 // take effect in the frame that follows and checks see the frames before them. Log checks see
 // the lines written since the player was created. The runtime must outlive the player.
+//
+// Gestures aim through Camera::Main() at the pick colliders of the physics of the runtime
+// (Physics::Current()) and feed one finger's touch events, one event per frame.
 
 #include <cstddef>
 #include <mutex>
@@ -17,15 +20,22 @@
 #include <vector>
 
 #include "platform/app/InputScript.h"
+#include "platform/core/Handle.h"
 #include "platform/core/Runtime.h"
 #include "platform/store/PreferenceStore.h"
 
 namespace tovel {
 
+class BoxCollider;
+class Camera;
 class Object;
 
 class ScriptPlayer {
  public:
+  // The layer of the colliders a finger picks objects by (the game ray-casts against it alone).
+  // Gestures aim at the first enabled collider on it in the object's subtree.
+  static constexpr int kPickLayer = 8;
+
   // `prefs` may be null; preference checks then fail saying so.
   ScriptPlayer(const InputScript& script, Runtime& runtime, const PreferenceStore* prefs);
   ~ScriptPlayer();  // stops listening to the log
@@ -58,6 +68,27 @@ class ScriptPlayer {
   bool EvaluateLog(const ScriptCheck& check, std::string& found);
   Object* Resolve(const std::string& path, std::string& found);
 
+  // A gesture in progress: the events planned from the press on, one per frame, and for a drag
+  // what the hold at the target waits for.
+  struct Gesture {
+    std::vector<InputEvent> planned;
+    Ref<Object> object;              // Drag: the object that must move
+    Vec3 goal{0.0f};                 // Drag: where it must arrive
+    glm::vec2 rest{0.0f};            // Drag: where the finger holds and lifts
+    double secondsBeforeRest = 0.0;  // Drag: the command's game time before the last move
+    bool released = false;           // Drag: the release has been pushed
+    std::string failure;             // Drag: why the run fails once the release has run
+  };
+  Progress PlayGesture(const ScriptCommand& command);
+  // Fills _gesture for a gesture that starts now; false with `found` saying why it cannot.
+  bool PlanGesture(const ScriptCommand& command, std::string& found);
+  bool PlanDrag(const ScriptCommand& command, const Camera& camera, Object& object, glm::vec2 press,
+                Vec3 grab, std::string& found);
+  // The pixel under a world point; false when it is behind the camera or off the screen.
+  static bool Aim(const Camera& camera, Vec3 world, const char* what, glm::vec2& screen,
+                  std::string& found);
+  static BoxCollider* PickCollider(const Object& object);
+
   InputScript _script;
   Runtime& _runtime;
   const PreferenceStore* _prefs;
@@ -72,6 +103,8 @@ class ScriptPlayer {
   double _secondsInCommand = 0.0;
   double _delta = 1.0 / 60.0;
   bool _finished = false;
+  bool _screenPending = false;  // a screen size pushed that no frame has sampled yet
+  Gesture _gesture;
   std::string _error;
 };
 
