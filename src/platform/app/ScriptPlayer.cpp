@@ -36,7 +36,8 @@ std::string LinesSeen(std::size_t count) {
 // jumps; the game sees the finger leave the object on the first.
 constexpr int kDragMoves = 4;
 
-// A drag's object has arrived when it is this close to its goal on every axis.
+// A drag's object has arrived when it is this close to its goal along x and z. The height is
+// left out: a block steps up or down onto a cell at another height.
 constexpr double kArrivalTolerance = 1e-3;
 
 // drag-camera presses here by default, as fractions of the screen from the bottom-left corner:
@@ -188,7 +189,8 @@ ScriptPlayer::Progress ScriptPlayer::PlayGesture(const ScriptCommand& command) {
                                      : restFrames >= command.frames;
   } else if (Object* object = _gesture.object.Get()) {
     const Vec3 at = object->GetTransform().Position();
-    if (Near(at, _gesture.goal, kArrivalTolerance)) {
+    if (std::fabs(static_cast<double>(at.x) - _gesture.goal.x) <= kArrivalTolerance &&
+        std::fabs(static_cast<double>(at.z) - _gesture.goal.z) <= kArrivalTolerance) {
       release = true;
     } else if (command.limitInSeconds ? _secondsInCommand + kTimeSlack >= command.seconds
                                       : _framesInCommand >= command.frames) {
