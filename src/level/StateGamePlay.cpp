@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <fmt/format.h>
-
 #include "level/GameValue.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -17,6 +15,7 @@
 #include "services/AnalyticsManager.h"
 #include "services/EventID.h"
 #include "services/Helper.h"
+#include "services/ValueText.h"
 
 namespace tovel {
 
@@ -26,13 +25,9 @@ Input& CurrentInput() { return Runtime::Current()->GetInput(); }
 
 Vec3 ScreenPoint(glm::vec2 p) { return Vec3(p.x, p.y, 0.0f); }
 
-// Four decimals, as the reports carry them; a value that rounds to zero reads 0.0000 whatever
-// its sign, so a tap never reports "-0.0000".
-std::string FormatF4(float value) {
-  std::string text = fmt::format("{:.4f}", value);
-  if (text == "-0.0000") text = "0.0000";
-  return text;
-}
+// The signed turn of a report. An unturned pivot reports 0 whatever the sign: a tap, or a drag
+// that came back to where it started, never reports "-0.0000".
+float SignedTurn(float sign, float angle) { return angle > 0.0f ? sign * angle : 0.0f; }
 
 float Sign(float difference) { return difference >= 0.0f ? 1.0f : -1.0f; }
 
@@ -240,12 +235,12 @@ void GameController::StateGamePlay::UpdateCameraOnTouchUp() {
   endPitch = pitch->GetTransform().LocalRotation();
   const float horizontalSign = Sign(math::ToEuler(initialYaw).y - math::ToEuler(endYaw).y);
   const float verticalSign = Sign(math::ToEuler(endPitch).x - math::ToEuler(initialPitch).x);
-  const float horizontal = horizontalSign * math::Angle(initialYaw, endYaw);
-  const float vertical = verticalSign * math::Angle(initialPitch, endPitch);
+  const float horizontal = SignedTurn(horizontalSign, math::Angle(initialYaw, endYaw));
+  const float vertical = SignedTurn(verticalSign, math::Angle(initialPitch, endPitch));
   Vantor::Analytics::AnalyticsManager::LogEvent(
       EventID::clicked_boardrotation,
-      {Vantor::Helper::MakePair("camera_rotation_horizontal", FormatF4(horizontal)),
-       Vantor::Helper::MakePair("camera_rotation_vertical", FormatF4(vertical))});
+      {Vantor::Helper::MakePair("camera_rotation_horizontal", Vantor::Analytics::FixedText4(horizontal)),
+       Vantor::Helper::MakePair("camera_rotation_vertical", Vantor::Analytics::FixedText4(vertical))});
   _deadZoneLock = true;
 }
 
