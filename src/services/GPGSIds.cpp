@@ -34,80 +34,36 @@ std::string Tovel::GPGSIds::achievement_seriously;
 std::string Tovel::GPGSIds::achievement_you_need_to_try_harder;
 std::string Tovel::GPGSIds::achievement_talented;
 
-std::string SocialIds::leaderboard_chapter_level_completed;
-std::string SocialIds::achievement_the_adventure_begins;
-std::string SocialIds::achievement_the_amulet_bearer;
-std::string SocialIds::achievement_first_step;
-std::string SocialIds::achievement_a_village;
-std::string SocialIds::achievement_on_my_way;
-std::string SocialIds::achievement_a_sanctuary;
-std::string SocialIds::achievement_a_brief_delay;
-std::string SocialIds::achievement_audience_with_the_kings;
-std::string SocialIds::achievement_secret_tunnel;
-std::string SocialIds::achievement_onwards;
-std::string SocialIds::achievement_savior_of_tovel;
-std::string SocialIds::achievement_its_okay;
-std::string SocialIds::achievement_crystal_formation;
-std::string SocialIds::achievement_good_job;
-std::string SocialIds::achievement_the_amulet_of_support;
-std::string SocialIds::achievement_praise_the_master;
-std::string SocialIds::achievement_crystal_shard;
-std::string SocialIds::achievement_seriously;
-std::string SocialIds::achievement_you_need_to_try_harder;
-std::string SocialIds::achievement_talented;
-
 namespace {
 
 struct Slot {
   const char* name;
-  std::string* gpgs;
-  std::string* social;
+  std::string* value;
 };
 
 const std::array<Slot, 21>& Slots() {
   static const std::array<Slot, 21> slots = {{
-      {"leaderboard_chapter_level_completed", &Tovel::GPGSIds::leaderboard_chapter_level_completed,
-       &SocialIds::leaderboard_chapter_level_completed},
-      {"achievement_the_adventure_begins", &Tovel::GPGSIds::achievement_the_adventure_begins,
-       &SocialIds::achievement_the_adventure_begins},
-      {"achievement_the_amulet_bearer", &Tovel::GPGSIds::achievement_the_amulet_bearer,
-       &SocialIds::achievement_the_amulet_bearer},
-      {"achievement_first_step", &Tovel::GPGSIds::achievement_first_step,
-       &SocialIds::achievement_first_step},
-      {"achievement_a_village", &Tovel::GPGSIds::achievement_a_village,
-       &SocialIds::achievement_a_village},
-      {"achievement_on_my_way", &Tovel::GPGSIds::achievement_on_my_way,
-       &SocialIds::achievement_on_my_way},
-      {"achievement_a_sanctuary", &Tovel::GPGSIds::achievement_a_sanctuary,
-       &SocialIds::achievement_a_sanctuary},
-      {"achievement_a_brief_delay", &Tovel::GPGSIds::achievement_a_brief_delay,
-       &SocialIds::achievement_a_brief_delay},
-      {"achievement_audience_with_the_kings", &Tovel::GPGSIds::achievement_audience_with_the_kings,
-       &SocialIds::achievement_audience_with_the_kings},
-      {"achievement_secret_tunnel", &Tovel::GPGSIds::achievement_secret_tunnel,
-       &SocialIds::achievement_secret_tunnel},
-      {"achievement_onwards", &Tovel::GPGSIds::achievement_onwards,
-       &SocialIds::achievement_onwards},
-      {"achievement_savior_of_tovel", &Tovel::GPGSIds::achievement_savior_of_tovel,
-       &SocialIds::achievement_savior_of_tovel},
-      {"achievement_its_okay", &Tovel::GPGSIds::achievement_its_okay,
-       &SocialIds::achievement_its_okay},
-      {"achievement_crystal_formation", &Tovel::GPGSIds::achievement_crystal_formation,
-       &SocialIds::achievement_crystal_formation},
-      {"achievement_good_job", &Tovel::GPGSIds::achievement_good_job,
-       &SocialIds::achievement_good_job},
-      {"achievement_the_amulet_of_support", &Tovel::GPGSIds::achievement_the_amulet_of_support,
-       &SocialIds::achievement_the_amulet_of_support},
-      {"achievement_praise_the_master", &Tovel::GPGSIds::achievement_praise_the_master,
-       &SocialIds::achievement_praise_the_master},
-      {"achievement_crystal_shard", &Tovel::GPGSIds::achievement_crystal_shard,
-       &SocialIds::achievement_crystal_shard},
-      {"achievement_seriously", &Tovel::GPGSIds::achievement_seriously,
-       &SocialIds::achievement_seriously},
-      {"achievement_you_need_to_try_harder", &Tovel::GPGSIds::achievement_you_need_to_try_harder,
-       &SocialIds::achievement_you_need_to_try_harder},
-      {"achievement_talented", &Tovel::GPGSIds::achievement_talented,
-       &SocialIds::achievement_talented},
+      {"leaderboard_chapter_level_completed", &Tovel::GPGSIds::leaderboard_chapter_level_completed},
+      {"achievement_the_adventure_begins", &Tovel::GPGSIds::achievement_the_adventure_begins},
+      {"achievement_the_amulet_bearer", &Tovel::GPGSIds::achievement_the_amulet_bearer},
+      {"achievement_first_step", &Tovel::GPGSIds::achievement_first_step},
+      {"achievement_a_village", &Tovel::GPGSIds::achievement_a_village},
+      {"achievement_on_my_way", &Tovel::GPGSIds::achievement_on_my_way},
+      {"achievement_a_sanctuary", &Tovel::GPGSIds::achievement_a_sanctuary},
+      {"achievement_a_brief_delay", &Tovel::GPGSIds::achievement_a_brief_delay},
+      {"achievement_audience_with_the_kings", &Tovel::GPGSIds::achievement_audience_with_the_kings},
+      {"achievement_secret_tunnel", &Tovel::GPGSIds::achievement_secret_tunnel},
+      {"achievement_onwards", &Tovel::GPGSIds::achievement_onwards},
+      {"achievement_savior_of_tovel", &Tovel::GPGSIds::achievement_savior_of_tovel},
+      {"achievement_its_okay", &Tovel::GPGSIds::achievement_its_okay},
+      {"achievement_crystal_formation", &Tovel::GPGSIds::achievement_crystal_formation},
+      {"achievement_good_job", &Tovel::GPGSIds::achievement_good_job},
+      {"achievement_the_amulet_of_support", &Tovel::GPGSIds::achievement_the_amulet_of_support},
+      {"achievement_praise_the_master", &Tovel::GPGSIds::achievement_praise_the_master},
+      {"achievement_crystal_shard", &Tovel::GPGSIds::achievement_crystal_shard},
+      {"achievement_seriously", &Tovel::GPGSIds::achievement_seriously},
+      {"achievement_you_need_to_try_harder", &Tovel::GPGSIds::achievement_you_need_to_try_harder},
+      {"achievement_talented", &Tovel::GPGSIds::achievement_talented},
   }};
   return slots;
 }
@@ -158,8 +114,7 @@ bool LoadGamesServiceIds(Assets& assets, std::string& error) {
     values[i] = it->get<std::string>();
   }
   for (std::size_t i = 0; i < Slots().size(); ++i) {
-    *Slots()[i].gpgs = values[i];
-    *Slots()[i].social = std::move(values[i]);
+    *Slots()[i].value = std::move(values[i]);
   }
   return true;
 }

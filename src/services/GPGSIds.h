@@ -3,8 +3,9 @@
 // service for the game and kept as configuration in content/config/games-service.json:
 //   {"identifiers": {"leaderboard_chapter_level_completed": "TvLbqjgqEjuyGGHKjp", ...}}
 // every one of the 21 names, each an identifier of 18 characters; other members are ignored.
-// Tovel::GPGSIds and SocialIds carry the same names with the same values: both are filled by
-// LoadGamesServiceIds when the game starts and are empty strings before. Main thread only.
+// Tovel::GPGSIds and SocialIds carry the same names with the same values (SocialIds shares
+// GPGSIds' storage): they are filled by LoadGamesServiceIds when the game starts and are empty
+// strings before. Main thread only.
 
 #include <string>
 #include <vector>
@@ -42,30 +43,9 @@ class GPGSIds {
 
 }  // namespace Tovel
 
-class SocialIds {
- public:
-  static std::string leaderboard_chapter_level_completed;
-  static std::string achievement_the_adventure_begins;
-  static std::string achievement_the_amulet_bearer;
-  static std::string achievement_first_step;
-  static std::string achievement_a_village;
-  static std::string achievement_on_my_way;
-  static std::string achievement_a_sanctuary;
-  static std::string achievement_a_brief_delay;
-  static std::string achievement_audience_with_the_kings;
-  static std::string achievement_secret_tunnel;
-  static std::string achievement_onwards;
-  static std::string achievement_savior_of_tovel;
-  static std::string achievement_its_okay;
-  static std::string achievement_crystal_formation;
-  static std::string achievement_good_job;
-  static std::string achievement_the_amulet_of_support;
-  static std::string achievement_praise_the_master;
-  static std::string achievement_crystal_shard;
-  static std::string achievement_seriously;
-  static std::string achievement_you_need_to_try_harder;
-  static std::string achievement_talented;
-};
+// The same identifiers under the other name the game uses for them: one set of values, so the
+// two can never disagree.
+class SocialIds : public Tovel::GPGSIds {};
 
 // The identifiers file, inside content/.
 inline constexpr const char* kGamesServiceIdsFile = "config/games-service.json";

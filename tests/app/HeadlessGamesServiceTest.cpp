@@ -1,7 +1,6 @@
 // The headless program makes the desktop's games service in its data folder: a damaged profile
 // left by an earlier run is moved aside with one line in the log, and the run goes on.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include "support/Program.h"
+
 #include "support/TempFolder.h"
 
 namespace {
@@ -18,24 +19,8 @@ namespace {
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-struct Result {
-  int status = -1;
-  std::string out;  // standard output and standard error together
-};
-
-Result RunTovel(const std::string& args) {
-  std::string command = std::string("TOVEL_CONTENT_DIR=") + TOVEL_SOURCE_DIR +
-                        "/tests/app/content " + TOVEL_BINARY + " " + args + " 2>&1";
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buffer[512];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using tovel::testing::RunTovel;
+using Result = tovel::testing::ProgramResult;
 
 TEST(HeadlessGamesService, ARunKeepsTheProfileInTheDataFolderAndReplacesADamagedOne) {
   tovel::testing::TempFolder folder;

@@ -1,6 +1,5 @@
 // The headless program end to end: exit status, messages, the data folder.
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,28 +9,14 @@
 
 #include <gmock/gmock.h>
 
+#include "support/Program.h"
+
 namespace {
 
 using ::testing::HasSubstr;
 
-struct Result {
-  int status = -1;
-  std::string out;  // standard output and standard error together
-};
-
-Result RunTovel(const std::string& args) {
-  std::string command = std::string("TOVEL_CONTENT_DIR=") + TOVEL_SOURCE_DIR +
-                        "/tests/app/content " + TOVEL_BINARY + " " + args + " 2>&1";
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return r;
-  char buffer[512];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
+using tovel::testing::RunTovel;
+using Result = tovel::testing::ProgramResult;
 
 std::string Script(const char* name) {
   return std::string(TOVEL_SOURCE_DIR) + "/tests/app/scripts/" + name;

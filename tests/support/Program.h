@@ -1,0 +1,32 @@
+#pragma once
+// Runs the real program, as a player or CI would, and collects what it printed.
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace tovel::testing {
+
+struct ProgramResult {
+  int status = -1;  // the exit status; -1 when it did not exit normally
+  std::string out;  // standard output and standard error together
+};
+
+// `tovel ARGS` with the content folder `content` (relative to the source tree).
+inline ProgramResult RunTovel(const std::string& args,
+                              const std::string& content = "tests/app/content") {
+  const std::string command = std::string("TOVEL_CONTENT_DIR=") + TOVEL_SOURCE_DIR + "/" + content +
+                              " " + TOVEL_BINARY + " " + args + " 2>&1";
+  ProgramResult r;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return r;
+  char buffer[512];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+  const int raw = pclose(pipe);
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return r;
+}
+
+}  // namespace tovel::testing
