@@ -32,6 +32,13 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Destroys every object, running its hooks, when the run ends however it ends: made after the
+// services, it goes before them, so destroy hooks still find what they use.
+struct ObjectsGoFirst {
+  World& world;
+  ~ObjectsGoFirst() { world.DestroyAll(); }
+};
+
 // Removes the temporary data folder when the run ends.
 struct TemporaryFolder {
   std::string path;
@@ -88,6 +95,7 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   services.settings = &settings;
   services.dataDir = dataDir;
   runtime.Stages().sceneActivation = [&scenes] { scenes.ActivatePending(); };
+  ObjectsGoFirst objectsGoFirst{runtime.GetWorld()};
   runtime.GetInput().Push(InputEvent::ScreenSize(options.width, options.height));
   if (options.startGame && !options.startGame(runtime, error)) return Fail(error);
 
@@ -143,8 +151,6 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   }
   if (!contentOk) status = Fail(runtime.FirstContentError());
   if (prefs) prefs->Save();
-  // The objects' destroy hooks may still reach the services, which go before the runtime.
-  runtime.GetWorld().DestroyAll();
   return status;
 }
 
