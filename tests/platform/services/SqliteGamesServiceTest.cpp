@@ -215,6 +215,15 @@ TEST_F(SqliteGamesServiceTest, ADamagedFileIsMovedAsideAndAFreshProfileStarts) {
          }
          fs::resize_file(path, fs::file_size(path) / 2);
        }},
+      {"a junk write-ahead log beside a good database",
+       [&](const std::string& path) {
+         {
+           auto good = OpenService();
+           SendScore(*good, 5, "TvLbqjgqEjuyGGHKjp");
+         }
+         testing::WriteBytes(path + "-wal", std::string(8192, 'w'));
+         testing::WriteBytes(path + "-shm", std::string(32768, 's'));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

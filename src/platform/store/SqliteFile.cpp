@@ -1,0 +1,249 @@
+#include "platform/store/SqliteFile.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace tovel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Another instance of the game may hold the write lock for a moment; its writes are short.
+constexpr int kBusyTimeoutMs = 250;
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         std::uint32_t{p[3]};
+}
+std::uint32_t LittleEndian32(const unsigned char* p) {
+  return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) |
+         std::uint32_t{p[0]};
+}
+
+// SQLite quietly ignores a write-ahead log whose header is not sound, so a log overwritten with
+// junk would go unnoticed while whatever it held is lost; we treat it as damage instead. An empty
+// log, or one whose header is still all zeros (cut off by a power loss before its first commit),
+// never held a commit and is fine.
+bool WalLooksDamaged(const std::string& walPath) {
+  std::error_code ec;
+  if (!fs::is_regular_file(walPath, ec)) return false;
+  std::ifstream in(walPath, std::ios::binary);
+  if (!in) return false;  // Unreadable: SQLite will say so when it opens the file.
+  std::array<unsigned char, 32> header{};
+  in.read(reinterpret_cast<char*>(header.data()), header.size());
+  const auto got = static_cast<std::size_t>(in.gcount());
+  bool allZero = true;
+  for (std::size_t i = 0; i < got; ++i) allZero = allZero && header[i] == 0;
+  if (allZero) return false;
+  if (got < header.size()) return true;
+
+  // Magic (its low bit says which byte order the checksum reads), format version, then a
+  // checksum of the first 24 bytes, both words stored big-endian.
+  const std::uint32_t magic = BigEndian32(&header[0]);
+  if (magic != 0x377f0682u && magic != 0x377f0683u) return true;
+  if (BigEndian32(&header[4]) != 3007000u) return true;
+  const bool bigEndianChecksum = (magic & 1u) != 0;
+  std::uint32_t s1 = 0, s2 = 0;
+  for (std::size_t i = 0; i < 24; i += 8) {
+    const std::uint32_t x0 =
+        bigEndianChecksum ? BigEndian32(&header[i]) : LittleEndian32(&header[i]);
+    const std::uint32_t x1 =
+        bigEndianChecksum ? BigEndian32(&header[i + 4]) : LittleEndian32(&header[i + 4]);
+    s1 += x0 + s2;
+    s2 += x1 + s1;
+  }
+  return s1 != BigEndian32(&header[24]) || s2 != BigEndian32(&header[28]);
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
+}
+
+constexpr std::array<const char*, 2> kCompanions = {"-wal", "-shm"};
+
+// Errors that say the file itself is bad, as opposed to the disk or folder refusing.
+SqliteVerdict Classify(int rc, bool fileExists) {
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return SqliteVerdict::kDamaged;
+    case SQLITE_CANTOPEN:
+      return fileExists ? SqliteVerdict::kDamaged : SqliteVerdict::kFailed;
+    default:
+      return SqliteVerdict::kFailed;
+  }
+}
+
+}  // namespace
+
+SqliteStatement::~SqliteStatement() { sqlite3_finalize(_stmt); }
+
+int SqliteStatement::Prepare(sqlite3* db, const char* sql) {
+  sqlite3_finalize(_stmt);
+  _stmt = nullptr;
+  return sqlite3_prepare_v2(db, sql, -1, &_stmt, nullptr);
+}
+
+int SqliteRun(sqlite3* db, const char* sql) {
+  SqliteStatement statement;
+  int rc = statement.Prepare(db, sql);
+  if (rc != SQLITE_OK) return rc;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+  }
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string SqliteColumnText(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  return text ? std::string(reinterpret_cast<const char*>(text),
+                            static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+              : std::string();
+}
+
+SqliteOpened OpenCheckedDatabase(const std::string& path, std::span<const SqliteTable> tables,
+                                 const SqliteLoad& load) {
+  SqliteOpened opened;
+  std::error_code ec;
+  const bool fileExists = Exists(path);
+  const bool hasContent = fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+  // An empty or missing file makes SQLite drop any log beside it, so only a real one is checked.
+  if (hasContent && WalLooksDamaged(path + kCompanions[0])) {
+    opened.verdict = SqliteVerdict::kDamaged;
+    opened.reason = "its write-ahead log is not one";
+    return opened;
+  }
+
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  auto fail = [&](int code, std::string reason) {
+    opened.verdict = Classify(code, fileExists);
+    opened.reason = reason.empty() ? std::string(sqlite3_errstr(code)) : std::move(reason);
+    sqlite3_close_v2(db);
+    return opened;
+  };
+  if (rc != SQLITE_OK) return fail(rc, db ? sqlite3_errmsg(db) : "");
+  sqlite3_extended_result_codes(db, 1);
+  // Until the file has passed its checks, closing must not fold the log into it: a damaged file
+  // is moved aside exactly as it was found.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+
+  {
+    SqliteStatement check;
+    rc = check.Prepare(db, "PRAGMA integrity_check");
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
+    std::string first;
+    int rows = 0;
+    while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
+      if (rows++ == 0) first = SqliteColumnText(check.get(), 0);
+    }
+    if (rc != SQLITE_DONE) return fail(rc, sqlite3_errmsg(db));
+    if (rows != 1 || first != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + first);
+  }
+
+  std::vector<bool> present(tables.size(), false);
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    SqliteStatement schema;
+    rc = schema.Prepare(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
+    sqlite3_bind_text(schema.get(), 1, tables[i].name, -1, SQLITE_STATIC);
+    rc = sqlite3_step(schema.get());
+    if (rc == SQLITE_ROW) {
+      present[i] = true;
+      if (SqliteColumnText(schema.get(), 0) !=
+          std::string("CREATE TABLE ") + tables[i].definition) {
+        // A file of one table needs no name to say which.
+        return fail(SQLITE_CORRUPT,
+                    tables.size() == 1
+                        ? std::string("its table has the wrong shape")
+                        : fmt::format("its table {} has the wrong shape", tables[i].name));
+      }
+    } else if (rc != SQLITE_DONE) {
+      return fail(rc, sqlite3_errmsg(db));
+    }
+  }
+
+  {
+    SqliteStatement mode;
+    rc = mode.Prepare(db, "PRAGMA journal_mode = WAL");
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
+    rc = sqlite3_step(mode.get());
+    if (rc != SQLITE_ROW) return fail(rc, sqlite3_errmsg(db));
+    // Any other mode is still crash-safe with full sync; the caller decides whether to say so.
+    opened.journalMode = SqliteColumnText(mode.get(), 0);
+  }
+  rc = SqliteRun(db, "PRAGMA synchronous = FULL");
+  if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
+  for (std::size_t i = 0; i < tables.size(); ++i) {
+    if (present[i]) continue;
+    rc = SqliteRun(db, (std::string("CREATE TABLE IF NOT EXISTS ") + tables[i].definition).c_str());
+    if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
+  }
+
+  if (load) {
+    std::string reason;
+    rc = load(db, reason);
+    if (rc != SQLITE_OK) return fail(rc, reason.empty() ? sqlite3_errmsg(db) : reason);
+  }
+
+  // Checked: a clean close may fold the log into the file again.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+  opened.verdict = SqliteVerdict::kOk;
+  opened.db = db;
+  return opened;
+}
+
+// Keeps SQLite's naming so the copy still opens as it was. The write-ahead log goes first: it
+// must never be left where a fresh file would pick it up.
+bool MoveDamagedAside(const std::string& path, std::string& aside, std::string& error) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32] = {};
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = path + ".damaged-" + stamp;
+
+  std::string target;
+  for (int n = 1; n <= 1000 && target.empty(); ++n) {
+    std::string candidate = n == 1 ? base : fmt::format("{}-{}", base, n);
+    bool taken = Exists(candidate);
+    for (const char* suffix : kCompanions) taken = taken || Exists(candidate + suffix);
+    if (!taken) target = std::move(candidate);
+  }
+  if (target.empty()) {
+    error = "no free name to move it to";
+    return false;
+  }
+
+  std::vector<std::pair<std::string, std::string>> moves;
+  for (const char* suffix : kCompanions) moves.emplace_back(path + suffix, target + suffix);
+  moves.emplace_back(path, target);
+  std::vector<std::pair<std::string, std::string>> done;
+  for (const auto& [from, to] : moves) {
+    if (!Exists(from)) continue;
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+      error = fmt::format("cannot move {}: {}", from, ec.message());
+      for (auto it = done.rbegin(); it != done.rend(); ++it) fs::rename(it->second, it->first, ec);
+      return false;
+    }
+    done.emplace_back(from, to);
+  }
+  aside = target;
+  return true;
+}
+
+}  // namespace tovel

@@ -1,0 +1,75 @@
+#pragma once
+// SQLite file handling shared by the desktop components that keep a database in the data folder
+// (the preference store, the games service): a file is used only once it has passed its checks,
+// and a damaged one is moved aside, never deleted. Internal to the platform layer; main thread.
+
+#include <functional>
+#include <span>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tovel {
+
+// A prepared statement, finalized when it goes.
+class SqliteStatement {
+ public:
+  SqliteStatement() = default;
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  // Prepares `sql` on `db`, finalizing any statement held before. Returns SQLITE_OK or the error
+  // code.
+  int Prepare(sqlite3* db, const char* sql);
+  sqlite3_stmt* get() const { return _stmt; }
+
+ private:
+  sqlite3_stmt* _stmt = nullptr;
+};
+
+// Runs one statement whose rows are not needed. Returns SQLITE_OK or the error code.
+int SqliteRun(sqlite3* db, const char* sql);
+
+// Column `column` of the current row as text, zero bytes included; empty for NULL.
+std::string SqliteColumnText(sqlite3_stmt* statement, int column);
+
+struct SqliteTable {
+  const char* name;
+  const char* definition;  // as SQLite records it after "CREATE TABLE "
+};
+
+enum class SqliteVerdict {
+  kOk,
+  kDamaged,  // the file itself is bad: move it aside and try again
+  kFailed,   // the disk or the folder refuses; moving the file would not help
+};
+
+struct SqliteOpened {
+  SqliteVerdict verdict = SqliteVerdict::kFailed;
+  std::string reason;       // why the file cannot be used, for a log line; empty when kOk
+  sqlite3* db = nullptr;    // kOk only; the caller closes it with sqlite3_close_v2
+  std::string journalMode;  // what the file kept after asking for "wal"; empty if never asked
+};
+
+// Reads what the caller needs from a file that passed the checks, before it is accepted.
+// Returns SQLITE_OK, or the error code (SQLITE_CORRUPT when what was read cannot have been
+// written by us) with `reason` set, or left empty for SQLite's own message.
+using SqliteLoad = std::function<int(sqlite3* db, std::string& reason)>;
+
+// Opens the database at `path` for reading and writing, creating it when missing, and checks
+// it: a write-ahead log beside it must be one, PRAGMA integrity_check must pass and each of
+// `tables` that exists must be recorded exactly as its definition. Then the file is put in WAL
+// mode with synchronous FULL, missing tables are created and `load` (when given) runs. Until all
+// of that has passed, closing the handle does not fold the log into the file, so a damaged file
+// is left exactly as it was found.
+SqliteOpened OpenCheckedDatabase(const std::string& path, std::span<const SqliteTable> tables,
+                                 const SqliteLoad& load = {});
+
+// Moves the file at `path` and its -wal and -shm to `<path>.damaged-<local time>[-N]`, a name
+// none of the three takes yet, and sets `aside` to it. On failure (`error` says why) whatever
+// was moved is put back.
+bool MoveDamagedAside(const std::string& path, std::string& aside, std::string& error);
+
+}  // namespace tovel
