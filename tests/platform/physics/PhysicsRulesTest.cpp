@@ -17,6 +17,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "support/Harness.h"
+#include "support/TempFolder.h"
 
 namespace tovel {
 namespace {
@@ -913,11 +914,9 @@ TEST_F(PhysicsTriggerTest, CallbacksMayDestroyWhatIsStillToBeTold) {
 
 class PhysicsLayerTableTest : public ::testing::Test {
  protected:
-  std::string Write(const std::string& text) {
-    const std::string path = ::testing::TempDir() + "physics-layers-test.json";
-    std::ofstream(path) << text;
-    return path;
-  }
+  // A folder of the test's own: tests of another build may run at the same time.
+  std::string Write(const std::string& text) { return folder.Write("physics.json", text); }
+  testing::TempFolder folder;
 };
 
 TEST_F(PhysicsLayerTableTest, ListedLayersInteractOnlyWithWhatBothSidesList) {
