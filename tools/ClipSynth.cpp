@@ -35,9 +35,12 @@ struct Recipe {
   double seconds;
   double peak;  // the loudest sample after normalising, of full scale
   std::vector<Note> notes;
+  int sampleRate = kSampleRate;
+  // A loop: what rings past the end sounds again from the start, so the file loops seamlessly.
+  bool loop = false;
 };
 
-int SampleCount(double seconds) { return static_cast<int>(std::lround(seconds * kSampleRate)); }
+int SampleCount(double seconds, int rate) { return static_cast<int>(std::lround(seconds * rate)); }
 
 // sin(x) for |x| <= pi / 2.
 double SineNearZero(double x) {
@@ -59,33 +62,34 @@ double Rise(double u) {
   return s * s;
 }
 
-void Render(const Note& note, std::vector<double>& out) {
-  const auto first = static_cast<std::size_t>(SampleCount(note.start));
-  const auto count = static_cast<std::size_t>(SampleCount(note.length));
+void Render(const Note& note, int rate, bool wrap, std::vector<double>& out) {
+  const auto first = static_cast<std::size_t>(SampleCount(note.start, rate));
+  const auto count = static_cast<std::size_t>(SampleCount(note.length, rate));
   // Per-sample factor of the decay; 1 - 1/n is e^(-1/n) to well within what anyone hears,
   // and keeps libm's exp out of the samples.
-  const double fall = 1.0 - 1.0 / (note.decay * kSampleRate);
+  const double fall = 1.0 - 1.0 / (note.decay * rate);
   double level = 1.0;
   std::vector<double> phases(note.partials.size(), 0.0);
-  for (std::size_t i = 0; i < count && first + i < out.size(); ++i) {
-    const double t = static_cast<double>(i) / kSampleRate;
+  for (std::size_t i = 0; i < count && (wrap || first + i < out.size()); ++i) {
+    const double t = static_cast<double>(i) / rate;
     const double u = static_cast<double>(i) / static_cast<double>(count);
     const double envelope = Rise(t / note.attack) * Rise((note.length - t) / note.release) * level;
     const double frequency = note.frequency * (1.0 + (note.glide - 1.0) * u);
     double value = 0.0;
     for (std::size_t k = 0; k < note.partials.size(); ++k) {
       value += note.partials[k] * SineOfCycles(phases[k]);
-      phases[k] += frequency * static_cast<double>(k + 1) / kSampleRate;
+      phases[k] += frequency * static_cast<double>(k + 1) / rate;
       phases[k] -= std::floor(phases[k]);
     }
-    out[first + i] += note.gain * envelope * value;
+    out[(first + i) % out.size()] += note.gain * envelope * value;
     level *= fall;
   }
 }
 
 std::vector<std::int16_t> Synthesise(const Recipe& recipe) {
-  std::vector<double> mix(static_cast<std::size_t>(SampleCount(recipe.seconds)), 0.0);
-  for (const Note& note : recipe.notes) Render(note, mix);
+  std::vector<double> mix(static_cast<std::size_t>(SampleCount(recipe.seconds, recipe.sampleRate)),
+                          0.0);
+  for (const Note& note : recipe.notes) Render(note, recipe.sampleRate, recipe.loop, mix);
   double loudest = 0.0;
   for (double v : mix) loudest = std::max(loudest, std::fabs(v));
   const double scale = loudest > 0.0 ? recipe.peak / loudest : 0.0;
@@ -104,6 +108,74 @@ constexpr double kD4 = 293.66;
 constexpr double kE4 = 329.63;
 constexpr double kG5 = 783.99;
 constexpr double kE6 = 1318.51;
+
+// The background music: eight bars in C major at 80 beats a minute (24 s), a warm pad of
+// slow chords, a soft bass, a quiet arpeggio and a bell melody. The last bar's dominant leads
+// back into the first, and every tail wraps around, so the file loops without a seam.
+Recipe Music() {
+  constexpr double kBeat = 0.75;
+  constexpr double kBar = 4 * kBeat;
+  constexpr double kC3 = 130.81;  // the root; every pitch is a just ratio of it
+  // Chord roots and the ratios of their third and fifth, bar by bar: C Am F G C Em F G.
+  struct Chord {
+    double root;  // of C3
+    double third;
+  };
+  const Chord chords[8] = {{1.0, 5.0 / 4.0},       {5.0 / 6.0, 6.0 / 5.0}, {2.0 / 3.0, 5.0 / 4.0},
+                           {3.0 / 4.0, 5.0 / 4.0}, {1.0, 5.0 / 4.0},       {5.0 / 4.0, 6.0 / 5.0},
+                           {2.0 / 3.0, 5.0 / 4.0}, {3.0 / 4.0, 5.0 / 4.0}};
+  const std::vector<double> pad = {1.0, 0.3, 0.12, 0.05};
+  const std::vector<double> bass = {1.0, 0.45, 0.12};
+  const std::vector<double> pluck = {1.0, 0.2, 0.06};
+  const std::vector<double> bell = {1.0, 0.25, 0.08, 0.03};
+  std::vector<Note> notes;
+  for (int bar = 0; bar < 8; ++bar) {
+    const double start = bar * kBar;
+    const Chord& chord = chords[bar];
+    // The pad voices sit between C3 and C4 whatever the root; a slightly detuned twin of each
+    // makes it breathe. Each chord swells in and overlaps the next as it fades.
+    double voices[3] = {chord.root, chord.root * chord.third, chord.root * 3.0 / 2.0};
+    for (double& v : voices) {
+      if (v < 0.95) v *= 2.0;
+    }
+    for (double v : voices) {
+      notes.push_back({start, kBar + 1.2, kC3 * v, 1.0, 0.16, 60.0, 1.1, 1.4, pad});
+      notes.push_back({start + 0.05, kBar + 1.15, kC3 * v * 1.004, 1.0, 0.10, 60.0, 1.1, 1.4, pad});
+    }
+    // Bass on the root, on beats 1 and 3.
+    for (int beat = 0; beat < 4; beat += 2) {
+      notes.push_back(
+          {start + beat * kBeat, 1.5 * kBeat, kC3 * chord.root, 1.0, 0.5, 0.9, 0.02, 0.4, bass});
+    }
+    // A quiet eighth-note arpeggio an octave over the bass: root, fifth, third, fifth, ...
+    const double arpeggio[4] = {1.0, 3.0 / 2.0, chord.third, 3.0 / 2.0};
+    for (int step = 0; step < 8; ++step) {
+      const double pitch =
+          kC3 * 2.0 * chord.root * arpeggio[step % 4] * (chord.root < 0.95 ? 2.0 : 1.0);
+      notes.push_back({start + step * kBeat / 2, 0.6, pitch, 1.0, 0.08, 0.25, 0.01, 0.2, pluck});
+    }
+  }
+  // The melody, as (bar, beat, beats long, pitch of C5): chord tones and passing steps.
+  constexpr double C = 1.0, D = 9.0 / 8.0, E = 5.0 / 4.0, F = 4.0 / 3.0, G = 3.0 / 2.0,
+                   A = 5.0 / 3.0, B = 15.0 / 8.0;
+  struct Tone {
+    int bar;
+    double beat, beats, pitch;
+  };
+  const Tone melody[] = {
+      {0, 0, 1, E},   {0, 1, 1, G},     {0, 2, 0.5, E},   {0, 2.5, 0.5, D}, {0, 3, 1, C},
+      {1, 0, 1.5, C}, {1, 1.5, 0.5, E}, {1, 2, 2, A},     {2, 0, 1, A},     {2, 1, 1, G},
+      {2, 2, 1, F},   {2, 3, 1, A},     {3, 0, 2, G},     {3, 2, 1, D},     {3, 3, 1, B / 2},
+      {4, 0, 1, C},   {4, 1, 1, E},     {4, 2, 1, G},     {4, 3, 1, 2 * C}, {5, 0, 2, B},
+      {5, 2, 1, G},   {5, 3, 1, E},     {6, 0, 1, F},     {6, 1, 1, A},     {6, 2, 1, 2 * C},
+      {6, 3, 1, A},   {7, 0, 1.5, G},   {7, 1.5, 0.5, F}, {7, 2, 1, D},     {7, 3, 1, B / 2},
+  };
+  for (const Tone& tone : melody) {
+    notes.push_back({tone.bar * kBar + tone.beat * kBeat, tone.beats * kBeat + 0.6,
+                     kC3 * 4.0 * tone.pitch, 1.0, 0.32, 0.8, 0.012, 0.35, bell});
+  }
+  return {"music.wav", 8 * kBar, 0.55, std::move(notes), kMusicSampleRate, true};
+}
 
 std::vector<Recipe> Recipes() {
   const std::vector<double> bell = {1.0, 0.22, 0.07};
@@ -147,6 +219,7 @@ std::vector<Recipe> Recipes() {
         {0.11, 0.15, kE4 * 5.0 / 6.0, 1.0, 1.0, 0.09, 0.005, 0.06, hollow}}},
       // A light high tick for buttons.
       {"tap.wav", 0.05, 0.4, {{0.0, 0.05, kE6, 1.0, 1.0, 0.012, 0.0015, 0.02, soft}}},
+      Music(),
   };
 }
 
@@ -165,7 +238,9 @@ double SineOfCycles(double cycles) {
 
 std::vector<Clip> SynthesiseAll() {
   std::vector<Clip> clips;
-  for (const Recipe& recipe : Recipes()) clips.push_back({recipe.fileName, Synthesise(recipe)});
+  for (const Recipe& recipe : Recipes()) {
+    clips.push_back({recipe.fileName, recipe.sampleRate, Synthesise(recipe)});
+  }
   return clips;
 }
 
@@ -178,7 +253,7 @@ bool WriteAll(const std::string& folder, std::string& error, std::vector<std::st
   }
   for (const Clip& clip : SynthesiseAll()) {
     WavData wav;
-    wav.sampleRate = kSampleRate;
+    wav.sampleRate = clip.sampleRate;
     wav.channels = 1;
     wav.samples = clip.samples;
     const std::string path = (std::filesystem::path(folder) / clip.fileName).string();

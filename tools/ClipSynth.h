@@ -1,7 +1,8 @@
 #pragma once
 // The game's sounds, synthesised from a few sine partials with soft envelopes: the six block
-// sounds and the UI tap, 16-bit mono at 44.1 kHz. Only additions and multiplications go into
-// the samples (our own sine, no libm), so the output is the same bytes on every run and every
+// sounds and the UI tap, 16-bit mono at 44.1 kHz, and the looping background music, 16-bit
+// mono at 22.05 kHz (it is long, and soft pads need no more). Only additions and multiplications go
+// into the samples (our own sine, no libm), so the output is the same bytes on every run and every
 // machine that builds with the project's flags.
 
 #include <cstdint>
@@ -11,9 +12,11 @@
 namespace tovel::clips {
 
 inline constexpr int kSampleRate = 44100;
+inline constexpr int kMusicSampleRate = 22050;
 
 struct Clip {
   std::string fileName;  // "select.wav"
+  int sampleRate;
   std::vector<std::int16_t> samples;
 };
 

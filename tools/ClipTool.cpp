@@ -10,7 +10,7 @@
 #include "tools/ClipSynth.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Synthesise the game's sounds into 16-bit mono 44.1 kHz WAV files"};
+  CLI::App app{"Synthesise the game's sounds and music into 16-bit mono WAV files"};
   std::string folder = TOVEL_DEFAULT_SOUNDS_DIR;
   app.add_option("folder", folder, "Output folder")->capture_default_str();
   CLI11_PARSE(app, argc, argv);

@@ -17,6 +17,9 @@ Audio* currentAudio = nullptr;
 
 // An hour per call keeps nanoseconds times the highest sample rate far inside 64 bits.
 constexpr std::int64_t kMaxAdvanceNs = 3600'000'000'000;
+// A stopped voice stays in this many states, marked fading, so that a device taking states less
+// often than the game makes them still sees it and fades it out.
+constexpr int kTailStates = 4;
 
 }  // namespace
 
@@ -59,8 +62,12 @@ void Audio::AdvanceFrame() {
 }
 
 void Audio::Advance(std::int64_t ns) {
-  if (ns <= 0) return;
+  if (ns <= 0) {
+    SubmitMix(0);  // nothing moved, but sources may have started or stopped since
+    return;
+  }
   const std::int64_t step = std::min(ns, kMaxAdvanceNs);
+  _advancedNs += step;
   // Advancing never runs hooks, so nothing else can touch the list meanwhile; sources that end
   // are dropped in the same pass.
   std::size_t kept = 0;
@@ -73,6 +80,36 @@ void Audio::Advance(std::int64_t ns) {
     }
   }
   _playing.resize(kept);
+  SubmitMix(step);
+}
+
+void Audio::SubmitMix(std::int64_t stepNs) {
+  _mix.volume = _volume;
+  _mix.timeNs = _advancedNs;
+  _mix.stepNs = stepNs;
+  _mix.voices.clear();
+  for (const AudioSource* source : _playing) {
+    _mix.voices.push_back({source->_playId, source->ClipRef().asset, source->_position,
+                           source->Volume(), source->_loop, false});
+  }
+  const std::size_t playing = _mix.voices.size();
+  for (const AudioVoice& last : _handed) {
+    bool still = false;
+    for (std::size_t k = 0; k < playing && !still; ++k) still = _mix.voices[k].id == last.id;
+    if (!still) {
+      _tails.push_back({last, kTailStates});
+      _tails.back().voice.fading = true;
+    }
+  }
+  std::size_t kept = 0;
+  for (Tail& tail : _tails) {
+    _mix.voices.push_back(tail.voice);
+    if (--tail.states > 0) _tails[kept++] = std::move(tail);
+  }
+  _tails.resize(kept);
+  _backend->Submit(_mix);
+  _handed.assign(_mix.voices.begin(), _mix.voices.begin() + static_cast<std::ptrdiff_t>(playing));
+  _mix.voices.clear();  // the backend has its copy
 }
 
 void Audio::Add(AudioSource& source) {

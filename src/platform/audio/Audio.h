@@ -44,23 +44,34 @@ class Audio {
   // The frame's audio stage: advances by the game time since the previous call, read from the
   // runtime's clock in whole nanoseconds, so positions pick up no float rounding.
   void AdvanceFrame();
-  // Moves every playing source on by `ns` nanoseconds of game time (negative counts as 0).
-  // See AudioSource for the position arithmetic.
+  // Moves every playing source on by `ns` nanoseconds of game time (negative counts as 0),
+  // then hands the backend the state to mix (AudioBackend::Submit): the playing sources, and
+  // for a few frames the ones that stopped, marked fading. See AudioSource for the position
+  // arithmetic.
   void Advance(std::int64_t ns);
 
-  // The playing sources, in the order they started; the device's mixer reads them.
+  // The playing sources, in the order they started; the device's mixer gets a copy of them.
   const std::vector<AudioSource*>& PlayingSources() const { return _playing; }
 
  private:
   friend class AudioSource;
   void Add(AudioSource& source);
   void Remove(AudioSource& source);
+  void SubmitMix(std::int64_t stepNs);
 
   Runtime& _runtime;
   std::unique_ptr<AudioBackend> _backend;
   float _volume = 1.0f;
   std::vector<AudioSource*> _playing;
-  std::int64_t _lastFrameNs;  // the game time of the previous audio stage
+  std::int64_t _lastFrameNs;        // the game time of the previous audio stage
+  std::int64_t _advancedNs = 0;     // all the game time Advance has moved sources by
+  AudioMixState _mix;               // reused every frame, so the hand-off allocates only to grow
+  std::vector<AudioVoice> _handed;  // the playing voices of the last state
+  struct Tail {
+    AudioVoice voice;
+    int states;  // how many more states it is handed over in
+  };
+  std::vector<Tail> _tails;  // voices that stopped, fading out on the device
   Audio* _previous;
 };
 

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/audio/AudioMixer.h"
+
 namespace tovel {
 
 struct AudioDeviceFormat {
@@ -26,6 +28,9 @@ class AudioBackend {
   // Closing a backend that is not open does nothing.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
+  // The game's audio state after the frame's audio stage, for the device to mix from; called
+  // on the main thread once a frame while open. A backend that plays nothing ignores it.
+  virtual void Submit(const AudioMixState& /*state*/) {}
 };
 
 }  // namespace tovel

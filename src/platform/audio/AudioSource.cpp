@@ -7,7 +7,8 @@ namespace tovel {
 
 namespace {
 constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-}
+std::uint64_t lastPlayId = 0;  // main thread only, like every source
+}  // namespace
 
 AudioSource::~AudioSource() {
   // A world freed without hooks still must not leave the audio holding this source.
@@ -33,6 +34,7 @@ void AudioSource::SetVolume(float volume) { _volume = math::Clamp01(volume); }
 void AudioSource::Play() {
   if (_playing || !_clip || _clip->LengthSamples() <= 0 || !IsActiveAndEnabled()) return;
   _playing = true;
+  _playId = ++lastPlayId;
   if (Audio* audio = Audio::Current()) audio->Add(*this);
 }
 
@@ -55,6 +57,7 @@ void AudioSource::SetTimeSamples(int samples) {
     return;
   }
   _position = samples < 0 ? 0 : (samples >= length ? length - 1 : samples);
+  if (_playing) _playId = ++lastPlayId;  // a jump, not playback going on
 }
 
 void AudioSource::OnEnable() {

@@ -71,6 +71,7 @@ class AudioSource : public Component {
   bool _playing = false;
   int _position = 0;
   std::int64_t _remainder = 0;  // the part of a sample not yet played, in 1e-9 samples
+  std::uint64_t _playId = 0;    // new on every start and every jump, for the device's mixer
   Audio* _audio = nullptr;      // the audio advancing this source while it plays
 };
 

@@ -1,7 +1,9 @@
 // The synthesised sounds in content/sounds: each loads as a clip of the expected rate and a
 // length in its range, is quiet at both ends (no click), has headroom and no offset, and is
 // byte for byte what the synthesiser makes now (so a changed recipe is not left unwritten).
+// The music instead must loop without a seam.
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -11,9 +13,9 @@
 
 #include "platform/assets/Assets.h"
 #include "platform/assets/JsonFile.h"
-#include "support/TempFolder.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioTypes.h"
+#include "support/TempFolder.h"
 #include "tools/ClipSynth.h"
 
 namespace tovel {
@@ -33,6 +35,8 @@ const Expected kClips[] = {
     {"push.wav", 0.08, 0.4},   {"rotate.wav", 0.08, 0.4}, {"invalid.wav", 0.08, 0.4},
     {"tap.wav", 0.02, 0.12},
 };
+// The looping background music, checked on its own.
+const std::string kMusic = "music.wav";
 
 std::string ReadBytes(const std::string& path) {
   std::string bytes, error;
@@ -48,12 +52,13 @@ TEST(AudioClipToolTest, TheCommittedSoundsAreWhatTheSynthesiserMakesNow) {
   std::vector<std::string> names, expected;
   for (const std::string& path : written) names.push_back(std::filesystem::path(path).filename());
   for (const Expected& clip : kClips) expected.push_back(clip.file);
+  expected.push_back(kMusic);
   EXPECT_THAT(names, ::testing::UnorderedElementsAreArray(expected));
-  for (const Expected& clip : kClips) {
-    SCOPED_TRACE(clip.file);
-    const std::string committed = kContent + "/sounds/" + clip.file;
+  for (const std::string& file : expected) {
+    SCOPED_TRACE(file);
+    const std::string committed = kContent + "/sounds/" + file;
     ASSERT_TRUE(std::filesystem::exists(committed)) << "run tovel-clips to write it";
-    EXPECT_TRUE(ReadBytes(folder.Path(clip.file)) == ReadBytes(committed))
+    EXPECT_TRUE(ReadBytes(folder.Path(file)) == ReadBytes(committed))
         << "content/sounds is out of date: run tovel-clips";
   }
 }
@@ -89,6 +94,43 @@ TEST(AudioClipToolTest, EverySoundLoadsWithItsRateAndALengthInRangeAndIsClean) {
     }
     EXPECT_LT(std::abs(s.front()), 64);
     EXPECT_LT(std::abs(s.back()), 64);
+  }
+}
+
+TEST(AudioClipToolTest, TheMusicIsAShortQuietishLoopWithoutASeam) {
+  Assets assets(kContent);
+  RegisterAudioAssetKinds(assets);
+  std::string error;
+  auto clip = assets.Load<AudioClip>(std::string("sounds/") + kMusic, error);
+  ASSERT_NE(clip, nullptr) << error;
+  EXPECT_EQ(clip->SampleRate(), clips::kMusicSampleRate);
+  EXPECT_GE(clip->LengthSeconds(), 20.0);
+  EXPECT_LE(clip->LengthSeconds(), 40.0);
+
+  const std::vector<std::int16_t>& s = clip->Samples();
+  ASSERT_GT(s.size(), 2u);
+  double peak = 0, sum = 0;
+  std::vector<int> steps;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    peak = std::max(peak, std::fabs(s[i] / 32768.0));
+    sum += s[i] / 32768.0;
+    if (i > 0) steps.push_back(std::abs(s[i] - s[i - 1]));
+  }
+  EXPECT_LT(peak, 0.8) << "room for the block sounds on top";
+  EXPECT_GT(peak, 0.2);
+  EXPECT_LT(std::fabs(sum / static_cast<double>(s.size())), 0.002) << "a DC offset";
+  // Going from the last sample back to the first is a step like any other in the music, not a
+  // click: no bigger than 99 in 100 of the steps inside it.
+  std::sort(steps.begin(), steps.end());
+  const int usual = steps[steps.size() * 99 / 100];
+  EXPECT_LE(std::abs(s.back() - s.front()), usual);
+  // And it never drops out: every second of it is sounding.
+  const std::size_t second = static_cast<std::size_t>(clip->SampleRate());
+  for (std::size_t start = 0; start + second <= s.size(); start += second) {
+    double energy = 0;
+    for (std::size_t i = start; i < start + second; ++i)
+      energy += (s[i] / 32768.0) * (s[i] / 32768.0);
+    EXPECT_GT(std::sqrt(energy / static_cast<double>(second)), 0.03) << "second " << start / second;
   }
 }
 
