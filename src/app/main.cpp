@@ -9,19 +9,21 @@
 #include "app/GameTypes.h"
 #include "platform/app/HeadlessRunner.h"
 #include "platform/app/Paths.h"
+#include "platform/app/WindowRunner.h"
 #include "platform/core/Registry.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Tovel: a puzzle of dioramas. Without a subcommand it opens the game's window."};
   app.require_subcommand(0, 1);
-  std::string scene;
-  app.add_option("--scene", scene, "Start at this scene of the build list");
+  tovel::WindowOptions window;
+  app.add_option("--scene", window.scene, "Start at this scene of the build list");
+  app.add_option("--record", window.record,
+                 "Write the session's input into this input script (docs/input-script.md)");
 
   tovel::HeadlessOptions headless;
   CLI::App* run = app.add_subcommand("run", "Run the game without a window");
   bool headlessFlag = false;
-  run->add_flag("--headless", headlessFlag, "Run without a window (the only way for now)")
-      ->required();
+  run->add_flag("--headless", headlessFlag, "Run without a window")->required();
   run->add_option("--scene", headless.scene, "Start at this scene of the build list");
   run->add_option("--script", headless.script, "Play this input script (docs/input-script.md)");
   run->add_option("--frames", headless.frames,
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
                   "Data folder (default: a fresh temporary folder, removed afterwards)");
   run->add_option("--set", headless.settings,
                   "Override a setting of the stand-in services, key=value (repeatable)");
+  run->add_option("--screenshot", headless.screenshot,
+                  "Render the run's last frame offscreen into this PNG file");
 
   CLI11_PARSE(app, argc, argv);
 
@@ -53,6 +57,7 @@ int main(int argc, char** argv) {
     headless.startGame = tovel::StartGame;
     return tovel::RunHeadless(headless, registry);
   }
-  std::fprintf(stderr, "tovel: the window program is not built yet; use `tovel run --headless`\n");
-  return 2;
+  window.contentRoot = tovel::FindContentRoot(argv[0]);
+  window.startGame = tovel::StartGame;
+  return tovel::RunWindow(window, registry);
 }

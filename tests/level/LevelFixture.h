@@ -84,7 +84,7 @@ class LevelTest : public RuntimeTest {
     RegisterAllTypes(registry());
     registry().Register<RecordingProvider>("RecordingProvider");
     const std::filesystem::path source = std::filesystem::path(TOVEL_SOURCE_DIR) / "content";
-    for (const char* shared : {"prefabs", "sounds", "config", "physics.json"}) {
+    for (const char* shared : {"prefabs", "sounds", "config", "materials", "physics.json"}) {
       std::filesystem::create_directory_symlink(source / shared, content.Dir() / shared);
     }
     // The game loads its service identifiers at start; tables of expected reports use them.

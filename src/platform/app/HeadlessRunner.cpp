@@ -4,40 +4,28 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
+#include "platform/app/GameSession.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/Paths.h"
 #include "platform/app/ScriptPlayer.h"
-#include "platform/assets/Assets.h"
-#include "platform/assets/Settings.h"
-#include "platform/audio/Audio.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
-#include "platform/physics/Physics.h"
-#include "platform/render/RenderTypes.h"
-#include "platform/scene/SceneManager.h"
-#include "platform/services/SqliteGamesService.h"
+#include "platform/render/EglContext.h"
+#include "platform/render/GlRenderer.h"
 #include "platform/store/SqlitePreferenceStore.h"
 
 namespace tovel {
 
 namespace {
 
-constexpr const char* kBootstrapPrefab = "prefabs/Bootstrap.json";
-
 int Fail(const std::string& message) {
   std::fprintf(stderr, "tovel: %s\n", message.c_str());
   return 1;
 }
-
-// Destroys every object, running its hooks, when the run ends however it ends: made after the
-// services, it goes before them, so destroy hooks still find what they use.
-struct ObjectsGoFirst {
-  World& world;
-  ~ObjectsGoFirst() { world.DestroyAll(); }
-};
 
 // Removes the temporary data folder when the run ends.
 struct TemporaryFolder {
@@ -56,57 +44,37 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
     return Fail(error);
   }
   BuildList buildList;
-  if (!BuildList::Read(options.contentRoot, buildList, error)) return Fail(error);
-  std::string scene = options.scene.empty() ? buildList.NameAt(0) : options.scene;
-  if (scene.empty()) return Fail("content/build.json lists no scene");
-  if (buildList.IndexOf(scene) < 0) {
-    return Fail(fmt::format("\"{}\" is not in the build list (content/build.json)", scene));
+  std::string scene;
+  if (!ChooseStartScene(options.contentRoot, options.scene, buildList, scene, error)) {
+    return Fail(error);
   }
 
-  Runtime runtime(&registry);
-  runtime.GetLog().SetConsole(stdout);
-  if (!runtime.GetLog().OpenFile(dataDir + "/tovel.log", &error)) runtime.GetLog().Write(error);
-  Settings settings = Settings::Load(dataDir + "/settings.json", &runtime.GetLog());
-  for (const std::string& assignment : options.settings) {
-    if (!settings.OverrideFromArgument(assignment, error)) return Fail(error);
+  // The offscreen context comes first, so a run that cannot have one stops before it starts.
+  std::unique_ptr<EglContext> context;
+  std::unique_ptr<GlRenderer> renderer;
+  if (!options.screenshot.empty()) {
+    context = std::make_unique<EglContext>();
+    if (!context->Create({options.width, options.height}, error)) {
+      return Fail(fmt::format("--screenshot {}: {}", options.screenshot, error));
+    }
+    renderer = std::make_unique<GlRenderer>();
+    if (!renderer->Init(error))
+      return Fail(fmt::format("--screenshot {}: {}", options.screenshot, error));
   }
-  std::unique_ptr<SqlitePreferenceStore> prefs =
-      SqlitePreferenceStore::OpenInFolder(dataDir, runtime.GetLog());
-  std::unique_ptr<SqliteGamesService> games =
-      SqliteGamesService::Open(dataDir, &settings, runtime.GetQueue(), runtime.GetLog());
-  Assets assets(options.contentRoot);
-  RegisterRenderAndAudioAssetKinds(assets);
-  // Both plug into the frame, so they are made after the runtime and go before it.
-  Physics physics(runtime);
-  LayerTable layers;
-  std::error_code missing;
-  const std::string layerFile = options.contentRoot + "/physics.json";
-  if (std::filesystem::is_regular_file(layerFile, missing)) {
-    if (!LayerTable::Read(layerFile, layers, error)) return Fail(error);
-    physics.SetLayerTable(layers);
-  }
-  Audio audio(runtime);
-  SceneManager scenes(runtime, registry, &assets, options.contentRoot, buildList);
-  RuntimeServices& services = runtime.Services();
-  services.scenes = &scenes;
-  services.preferences = prefs.get();
-  services.games = games.get();
-  services.assets = &assets;
-  services.settings = &settings;
-  services.dataDir = dataDir;
-  runtime.Stages().sceneActivation = [&scenes] { scenes.ActivatePending(); };
-  ObjectsGoFirst objectsGoFirst{runtime.GetWorld()};
-  runtime.GetInput().Push(InputEvent::ScreenSize(options.width, options.height));
-  if (options.startGame && !options.startGame(runtime, error)) return Fail(error);
 
-  // A run that starts past the boot scene still gets the objects that live for the whole run.
-  std::error_code ec;
-  if (buildList.IndexOf(scene) != 0 &&
-      std::filesystem::is_regular_file(options.contentRoot + "/" + kBootstrapPrefab, ec) &&
-      !scenes.InstancePersistent(kBootstrapPrefab)) {
-    return Fail(fmt::format("cannot instance {}", kBootstrapPrefab));
-  }
-  if (!scenes.LoadNow(scene)) return Fail(fmt::format("cannot load the scene \"{}\"", scene));
+  GameSession session(registry);
+  GameSessionOptions start;
+  start.contentRoot = options.contentRoot;
+  start.scene = scene;
+  start.buildList = buildList;
+  start.dataDir = dataDir;
+  start.settings = options.settings;
+  start.console = stdout;
+  start.screen = {options.width, options.height};
+  start.startGame = options.startGame;
+  if (!session.Start(std::move(start), error)) return Fail(error);
+  Runtime& runtime = session.GetRuntime();
+  SqlitePreferenceStore* prefs = session.Preferences();
 
   const double defaultDelta = 1.0 / 60.0;
   int frames = 0;
@@ -120,7 +88,7 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   int status = 0;
   bool contentOk = true;
   if (!options.script.empty()) {
-    ScriptPlayer player(script, runtime, prefs.get());
+    ScriptPlayer player(script, runtime, prefs);
     for (;;) {
       ScriptPlayer::Step step = player.Next();
       if (step.kind == ScriptPlayer::Step::Kind::Failed) {
@@ -150,6 +118,11 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
     }
   }
   if (!contentOk) status = Fail(runtime.FirstContentError());
+  if (renderer) {
+    // The world as the last frame left it, drawn once: cheaper than drawing every frame.
+    renderer->Render({options.width, options.height});
+    if (!renderer->WritePng(options.screenshot, error) && status == 0) status = Fail(error);
+  }
   if (prefs) prefs->Save();
   return status;
 }

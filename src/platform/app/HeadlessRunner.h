@@ -20,6 +20,9 @@ struct HeadlessOptions {
   int height = 1920;
   std::string dataDir;                // empty: a fresh temporary folder, removed afterwards
   std::vector<std::string> settings;  // "key=value" overrides of the settings file
+  // Non-empty: the last frame of the run is rendered offscreen (EGL, no display) with the GL
+  // renderer and written here as a PNG; a run that cannot make the context fails.
+  std::string screenshot;
   // The game's own start-up, once the runtime and its services exist and before the first
   // scene loads; false with a message stops the run.
   std::function<bool(Runtime&, std::string& error)> startGame;

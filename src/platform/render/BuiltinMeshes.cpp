@@ -1,0 +1,140 @@
+#include "platform/render/BuiltinMeshes.h"
+
+#include <cmath>
+
+#include <glm/common.hpp>
+#include <glm/geometric.hpp>
+
+namespace tovel {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+using Vertex = MeshVertex;
+
+// The six faces of a box, each with two edge directions chosen so that a face's triangles,
+// listed along +u then +v, wind counter-clockwise on screen when seen from outside (the frame
+// is left-handed); back faces are culled.
+struct Face {
+  glm::vec3 normal, u, v;
+};
+constexpr Face kFaces[6] = {
+    {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}}, {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, {{0, -1, 0}, {0, 0, 1}, {1, 0, 0}},
+    {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}}, {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}},
+};
+
+MeshData MakeCube() {
+  MeshData mesh;
+  for (const Face& face : kFaces) {
+    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+    const glm::vec3 centre = face.normal * 0.5f;
+    for (int j = 0; j < 2; ++j) {
+      for (int i = 0; i < 2; ++i) {
+        glm::vec3 p = centre + face.u * (i - 0.5f) + face.v * (j - 0.5f);
+        mesh.vertices.push_back({p, face.normal});
+      }
+    }
+    mesh.Quad(base, base + 1, base + 3, base + 2);
+  }
+  return mesh;
+}
+
+// A floor tile: a thin margin lets a grid of them read as tiles on the base below.
+MeshData MakePlane() {
+  constexpr float kHalf = 0.47f;
+  constexpr float kLift = 0.004f;  // above a cube's top face in the cell below, without z-fighting
+  MeshData mesh;
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 2; ++i) {
+      mesh.vertices.push_back(
+          {{(i * 2 - 1) * kHalf, kLift - 0.5f, (j * 2 - 1) * kHalf}, {0, 1, 0}});
+    }
+  }
+  mesh.Quad(0, 1, 3, 2);
+  return mesh;
+}
+
+MeshData MakeCylinder() {
+  constexpr int kSides = 40;
+  MeshData mesh;
+  for (int i = 0; i <= kSides; ++i) {
+    const float angle = 2.0f * kPi * static_cast<float>(i) / kSides;
+    const glm::vec3 n(std::cos(angle), 0.0f, std::sin(angle));
+    mesh.vertices.push_back({n * 0.5f + glm::vec3(0, -0.5f, 0), n});
+    mesh.vertices.push_back({n * 0.5f + glm::vec3(0, 0.5f, 0), n});
+  }
+  for (int i = 0; i < kSides; ++i) {
+    const auto a = static_cast<std::uint32_t>(2 * i);
+    mesh.Quad(a, a + 2, a + 3, a + 1);
+  }
+  for (int cap = 0; cap < 2; ++cap) {
+    const float y = cap == 0 ? -0.5f : 0.5f;
+    const glm::vec3 n(0, y * 2.0f, 0);
+    const auto centre = static_cast<std::uint32_t>(mesh.vertices.size());
+    mesh.vertices.push_back({{0, y, 0}, n});
+    for (int i = 0; i <= kSides; ++i) {
+      const float angle = 2.0f * kPi * static_cast<float>(i) / kSides;
+      mesh.vertices.push_back({{0.5f * std::cos(angle), y, 0.5f * std::sin(angle)}, n});
+    }
+    for (int i = 0; i < kSides; ++i) {
+      const auto a = centre + 1 + static_cast<std::uint32_t>(i);
+      if (cap == 0) {
+        mesh.indices.insert(mesh.indices.end(), {centre, a + 1, a});
+      } else {
+        mesh.indices.insert(mesh.indices.end(), {centre, a, a + 1});
+      }
+    }
+  }
+  return mesh;
+}
+
+// A box of half size `half` whose edges and corners are rounded with radius `radius`: a grid
+// on each face, denser towards the edges, pushed out around the inner box.
+MeshData MakeRoundedBlock(float half, float radius) {
+  constexpr int kBend = 4;  // segments around a rounded edge
+  std::vector<float> steps;
+  for (int i = 0; i <= kBend; ++i) {
+    const float t = static_cast<float>(i) / kBend;
+    steps.push_back(-half + radius * (1.0f - std::cos(t * kPi * 0.5f)));
+  }
+  for (int i = kBend; i >= 0; --i) {
+    const float t = static_cast<float>(i) / kBend;
+    steps.push_back(half - radius * (1.0f - std::cos(t * kPi * 0.5f)));
+  }
+  const int n = static_cast<int>(steps.size());
+  const float inner = half - radius;
+  MeshData mesh;
+  for (const Face& face : kFaces) {
+    const auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+    for (int j = 0; j < n; ++j) {
+      for (int i = 0; i < n; ++i) {
+        const glm::vec3 onBox = face.normal * half + face.u * steps[i] + face.v * steps[j];
+        const glm::vec3 core = glm::clamp(onBox, glm::vec3(-inner), glm::vec3(inner));
+        const glm::vec3 normal = glm::normalize(onBox - core);
+        mesh.vertices.push_back({core + normal * radius, normal});
+      }
+    }
+    for (int j = 0; j + 1 < n; ++j) {
+      for (int i = 0; i + 1 < n; ++i) {
+        const auto a = base + static_cast<std::uint32_t>(j * n + i);
+        const auto stride = static_cast<std::uint32_t>(n);
+        if (steps[i] == steps[i + 1] || steps[j] == steps[j + 1]) continue;
+        mesh.Quad(a, a + 1, a + 1 + stride, a + stride);
+      }
+    }
+  }
+  return mesh;
+}
+
+}  // namespace
+
+MeshData BuiltinMesh(std::string_view name) {
+  if (name == "cube") return MakeCube();
+  if (name == "plane") return MakePlane();
+  if (name == "cylinder") return MakeCylinder();
+  if (name == "rounded-block") return MakeRoundedBlock(0.48f, 0.1f);
+  return {};
+}
+
+}  // namespace tovel

@@ -1,0 +1,38 @@
+#pragma once
+// The renderer's built-in meshes as plain vertex and index lists, in the unit cell (x, y, z in
+// [-0.5, 0.5]); GlRenderer uploads them. Triangles wind counter-clockwise on screen seen from
+// outside, in the world's left-handed frame: by the right-hand rule their edge cross product
+// points into the mesh, opposite the vertex normals.
+//  - "cube": the unit cube;
+//  - "plane": the cell's floor tile, a square facing +Y just above y = -0.5 (where a block
+//    standing in the cell rests), a little inside the cell so that a grid of tiles shows seams;
+//  - "cylinder": radius 0.5 along Y, from y = -0.5 to 0.5;
+//  - "rounded-block": a cube with rounded edges, a little smaller than the cell so that
+//    neighbouring blocks read as separate pieces.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+namespace tovel {
+
+struct MeshVertex {
+  glm::vec3 position;
+  glm::vec3 normal;  // unit length
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<std::uint32_t> indices;  // triangles
+
+  void Quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+    indices.insert(indices.end(), {a, b, c, a, c, d});
+  }
+};
+
+// The mesh for a built-in name; empty for any other name.
+MeshData BuiltinMesh(std::string_view name);
+
+}  // namespace tovel

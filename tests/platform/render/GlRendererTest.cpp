@@ -1,0 +1,461 @@
+// The GL renderer drawing offscreen (EGL on Mesa's surfaceless platform), checked on the
+// picture: the sample level as the game loads it, and tiny scenes built in code where one
+// property (side, shadow, mesh) must show in a known place.
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <stb/stb_image.h>
+
+#include "level/LevelFixture.h"
+#include "platform/render/Camera.h"
+#include "platform/render/EglContext.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/OutlineEffect.h"
+#include "platform/render/OutlineMarker.h"
+#include "support/Program.h"
+#include "support/TempFolder.h"
+
+namespace tovel::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+  bool operator==(const Rgb&) const = default;
+  int Sum() const { return r + g + b; }
+};
+
+// A decoded PNG, rows top-down as in the file.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+
+  Rgb At(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2]};
+  }
+  // The mean of a small square around (x, y), y from the top.
+  Rgb Mean(int x, int y, int radius = 2) const {
+    Rgb sum;
+    int n = 0;
+    for (int dy = -radius; dy <= radius; ++dy) {
+      for (int dx = -radius; dx <= radius; ++dx) {
+        const Rgb c = At(x + dx, y + dy);
+        sum.r += c.r;
+        sum.g += c.g;
+        sum.b += c.b;
+        ++n;
+      }
+    }
+    return {sum.r / n, sum.g / n, sum.b / n};
+  }
+};
+
+bool ReadPng(const std::string& path, Picture& picture) {
+  int channels = 0;
+  unsigned char* data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
+  if (data == nullptr) return false;
+  picture.rgba.assign(data, data + static_cast<std::size_t>(picture.width) * picture.height * 4);
+  stbi_image_free(data);
+  return true;
+}
+
+// Owns the offscreen context and the renderer for one test; skips the test when this machine
+// has no EGL display at all.
+class Offscreen {
+ public:
+  static constexpr int kWidth = 270;
+  static constexpr int kHeight = 480;
+
+  // Empty when ready; otherwise why not (and whether that is for want of a display).
+  std::string Start(bool& noDisplay) {
+    std::string error;
+    if (!context.Create({kWidth, kHeight}, error)) {
+      noDisplay = context.NoDisplay();
+      return error;
+    }
+    renderer = std::make_unique<GlRenderer>();
+    if (!renderer->Init(error)) return error;
+    return "";
+  }
+  Picture Shoot() {
+    renderer->Render({kWidth, kHeight});
+    Picture picture;
+    std::string error;
+    const std::string path = folder.Path("frame.png");
+    EXPECT_TRUE(renderer->WritePng(path, error)) << error;
+    EXPECT_TRUE(ReadPng(path, picture));
+    return picture;
+  }
+
+  TempFolder folder;
+  EglContext context;
+  std::unique_ptr<GlRenderer> renderer;
+};
+
+#define START_OFFSCREEN(offscreen)                                 \
+  do {                                                             \
+    bool noDisplay = false;                                        \
+    const std::string why = (offscreen).Start(noDisplay);          \
+    if (noDisplay) GTEST_SKIP() << "no EGL display here: " << why; \
+    ASSERT_EQ(why, "");                                            \
+  } while (false)
+
+// ---- The sample level --------------------------------------------------------------------
+
+class GlRendererLevelTest : public LevelTest {
+ protected:
+  void SetUp() override {
+    START_OFFSCREEN(offscreen);
+    input().Push(InputEvent::ScreenSize(Offscreen::kWidth, Offscreen::kHeight));
+    Load("Level0101");
+    // A line colour that nothing in the level is painted with.
+    effect = Camera::Main()->GetComponent<OutlineEffect>();
+    ASSERT_NE(effect, nullptr);
+    effect->_lineColor0 = {1.0f, 0.0f, 1.0f, 1.0f};
+  }
+  void TearDown() override {
+    offscreen.renderer.reset();  // while the context is still current
+    LevelTest::TearDown();
+  }
+
+  // Pixels in the line colour, and the box they lie in.
+  int LinePixels(const Picture& p, int* minX = nullptr, int* maxX = nullptr) {
+    int n = 0;
+    if (minX) *minX = p.width;
+    if (maxX) *maxX = -1;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        if (p.At(x, y) == Rgb{255, 0, 255}) {
+          ++n;
+          if (minX && x < *minX) *minX = x;
+          if (maxX && x > *maxX) *maxX = x;
+        }
+      }
+    }
+    return n;
+  }
+
+  Offscreen offscreen;
+  OutlineEffect* effect = nullptr;
+};
+
+TEST_F(GlRendererLevelTest, TheLevelIsDrawnWithShadingAndManyColours) {
+  const Picture p = offscreen.Shoot();
+  ASSERT_EQ(p.width, Offscreen::kWidth);
+  ASSERT_EQ(p.height, Offscreen::kHeight);
+  std::set<int> colours;
+  int background = 0;
+  const Color clear = Camera::Main()->_backgroundColor;
+  const Rgb backgroundRgb{static_cast<int>(clear.r * 255 + 0.5f),
+                          static_cast<int>(clear.g * 255 + 0.5f),
+                          static_cast<int>(clear.b * 255 + 0.5f)};
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const Rgb c = p.At(x, y);
+      colours.insert(c.r << 16 | c.g << 8 | c.b);
+      if (c == backgroundRgb) ++background;
+    }
+  }
+  // Lit faces, shadowed ground and soft edges give many shades; a flat or empty frame few.
+  EXPECT_GT(colours.size(), 200u);
+  // The diorama fills a good part of the frame, and the background shows around it.
+  EXPECT_GT(background, p.width * p.height / 10);
+  EXPECT_LT(background, p.width * p.height * 8 / 10);
+}
+
+TEST_F(GlRendererLevelTest, ASelectedBlockIsOutlinedOnlyWhileSelected) {
+  struct Case {
+    const char* name;
+    void (*clear)(Block&);
+  };
+  const Case cases[] = {
+      {"deselected", [](Block& b) { b.SetSelected(false, false); }},
+      {"outline disabled", [](Block& b) { b.DisableOutline(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Block& crate = BlockNamed("Crate");
+    EXPECT_EQ(LinePixels(offscreen.Shoot()), 0);
+
+    crate.SetSelected(true, false);
+    int minX = 0, maxX = 0;
+    const int lit = LinePixels(offscreen.Shoot(), &minX, &maxX);
+    // A ring around the block's silhouette: many pixels, all near the block on screen.
+    EXPECT_GT(lit, 100);
+    const float blockX = ScreenOf(crate.GetObject()).x;
+    EXPECT_LT(maxX - minX, Offscreen::kWidth / 3);
+    EXPECT_LE(minX, blockX);
+    EXPECT_GE(maxX, blockX);
+
+    c.clear(crate);
+    EXPECT_EQ(LinePixels(offscreen.Shoot()), 0);
+  }
+}
+
+TEST_F(GlRendererLevelTest, TheLineGrowsWithTheThickness) {
+  BlockNamed("Crate").SetSelected(true, false);
+  effect->_lineThickness = 2.0f;
+  const int thin = LinePixels(offscreen.Shoot());
+  effect->_lineThickness = 8.0f;
+  const int thick = LinePixels(offscreen.Shoot());
+  EXPECT_GT(thin, 0);
+  EXPECT_GT(thick, thin * 2);
+}
+
+TEST_F(GlRendererLevelTest, TheDebugOverlayDrawsTheCollidersByKindOnlyWhileOn) {
+  // The overlay's colours: cells, goal and trigger volumes, solids; then the frame-time bar.
+  const Rgb kinds[] = {{50, 115, 240}, {30, 190, 80}, {240, 130, 30}};
+  auto count = [](const Picture& p, Rgb colour) {
+    int n = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) n += p.At(x, y) == colour ? 1 : 0;
+    }
+    return n;
+  };
+  EXPECT_FALSE(offscreen.renderer->DebugOverlay());
+  const Picture off = offscreen.Shoot();
+  offscreen.renderer->SetDebugOverlay(true);
+  EXPECT_TRUE(offscreen.renderer->DebugOverlay());
+  const Picture on = offscreen.Shoot();
+  for (const Rgb& kind : kinds) {
+    SCOPED_TRACE(::testing::Message() << kind.r << " " << kind.g << " " << kind.b);
+    EXPECT_EQ(count(off, kind), 0);
+    EXPECT_GT(count(on, kind), 20);
+  }
+  // The frame-time bar sits along the top left (its length varies with the machine).
+  for (int x : {10, Offscreen::kWidth / 4, Offscreen::kWidth / 2 - 10}) {
+    EXPECT_FALSE(on.At(x, 13) == off.At(x, 13)) << x;
+  }
+  EXPECT_EQ(on.At(Offscreen::kWidth - 10, 13), off.At(Offscreen::kWidth - 10, 13));
+  offscreen.renderer->SetDebugOverlay(false);
+  EXPECT_EQ(offscreen.Shoot().rgba, off.rgba);
+}
+
+// ---- Tiny scenes ---------------------------------------------------------------------------
+
+class GlRendererSceneTest : public RuntimeTest {
+ protected:
+  GlRendererSceneTest() {
+    RegisterRenderAndAudioTypes(registry());
+    input().Push(InputEvent::ScreenSize(Offscreen::kWidth, Offscreen::kHeight));
+  }
+  void SetUp() override { START_OFFSCREEN(offscreen); }
+  void TearDown() override {
+    offscreen.renderer.reset();
+    RuntimeTest::TearDown();
+  }
+
+  Camera& AddCamera(Vec3 position, Vec3 euler) {
+    Object& o = Make("Camera");
+    o.GetTransform().SetPosition(position);
+    o.GetTransform().SetEulerAngles(euler);
+    Camera& camera = o.AddComponent<Camera>();
+    camera._isMain = true;
+    camera._backgroundColor = {1, 1, 1, 1};
+    return camera;
+  }
+  Light& AddLight(Vec3 euler) {
+    Object& o = Make("Sun");
+    o.GetTransform().SetEulerAngles(euler);
+    return o.AddComponent<Light>();
+  }
+  MeshRenderer& AddBox(const std::string& name, Vec3 position, Vec3 scale, Color color,
+                       const std::string& mesh = "cube") {
+    Object& o = Make(name);
+    o.GetTransform().SetPosition(position);
+    o.GetTransform().SetLocalScale(scale);
+    MeshRenderer& r = o.AddComponent<MeshRenderer>();
+    r._color = color;
+    r._mesh = mesh;
+    return r;
+  }
+  // Where a world point lands in the PNG (rows from the top).
+  static glm::ivec2 PixelOf(Vec3 world) {
+    const Vec3 s = Camera::Main()->WorldToScreenPoint(world);
+    return {static_cast<int>(s.x), Offscreen::kHeight - 1 - static_cast<int>(s.y)};
+  }
+
+  Offscreen offscreen;
+};
+
+TEST_F(GlRendererSceneTest, ABlockIsDrawnOnTheSideOfTheCameraItIsOn) {
+  struct Case {
+    Vec3 position;
+    bool right;  // else left
+    bool top;    // else bottom
+  };
+  const Case cases[] = {
+      {{1.5f, 1.5f, 8}, true, true},
+      {{-1.5f, 1.5f, 8}, false, true},
+      {{1.5f, -1.5f, 8}, true, false},
+      {{-1.5f, -1.5f, 8}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.position.x << ", " << c.position.y);
+    RestartRuntime();
+    input().Push(InputEvent::ScreenSize(Offscreen::kWidth, Offscreen::kHeight));
+    AddCamera({0, 0, 0}, {0, 0, 0});
+    AddLight({50, 30, 0});
+    AddBox("Block", c.position, {1, 1, 1}, {0.9f, 0.1f, 0.1f, 1});
+    Step();
+    const Picture p = offscreen.Shoot();
+    long sumX = 0, sumY = 0, n = 0;
+    for (int y = 0; y < p.height; ++y) {
+      for (int x = 0; x < p.width; ++x) {
+        if (!(p.At(x, y) == Rgb{255, 255, 255})) {
+          sumX += x;
+          sumY += y;
+          ++n;
+        }
+      }
+    }
+    ASSERT_GT(n, 100);
+    EXPECT_EQ(sumX / n > p.width / 2, c.right);
+    EXPECT_EQ(sumY / n < p.height / 2, c.top);
+  }
+}
+
+TEST_F(GlRendererSceneTest, ABlockThatCastsNoShadowLeavesTheGroundUnderItLit) {
+  // The light shines straight down onto a floating block; the camera sees the ground under
+  // it past the block's front.
+  AddCamera({0, 6, -6}, {45, 0, 0});
+  AddLight({90, 0, 0});
+  AddBox("Ground", {0, -0.5f, 0}, {8, 1, 8}, {0.8f, 0.8f, 0.8f, 1});
+  MeshRenderer& block = AddBox("Block", {0, 1.5f, 0}, {1, 1, 1}, {0.3f, 0.5f, 0.9f, 1});
+  Step();
+  const glm::ivec2 under = PixelOf({0, 0, 0});
+  const glm::ivec2 aside = PixelOf({2.5f, 0, 0});
+
+  block._castShadows = true;
+  const Picture shadowed = offscreen.Shoot();
+  block._castShadows = false;
+  const Picture unshadowed = offscreen.Shoot();
+  block.GetObject().SetActive(false);
+  const Picture empty = offscreen.Shoot();
+
+  // The ground away from the block is the same in every picture.
+  EXPECT_EQ(shadowed.Mean(aside.x, aside.y), empty.Mean(aside.x, aside.y));
+  // Casting: clearly darker under the block. Not casting: as if the block were not there.
+  EXPECT_LT(shadowed.Mean(under.x, under.y).Sum(), empty.Mean(under.x, under.y).Sum() * 3 / 4);
+  EXPECT_EQ(unshadowed.Mean(under.x, under.y), empty.Mean(under.x, under.y));
+}
+
+TEST_F(GlRendererSceneTest, AMeshItCannotDrawIsACubeWithOneLogLine) {
+  AddCamera({0, 2, -4}, {25, 0, 0});
+  AddLight({50, 30, 0});
+  MeshRenderer& box = AddBox("Arch", {0, 0, 0}, {1, 1, 1}, {0.2f, 0.7f, 0.4f, 1});
+  Step();
+  const Picture cube = offscreen.Shoot();
+  box._mesh = "meshes/arch.obj";
+  const Picture first = offscreen.Shoot();
+  const Picture second = offscreen.Shoot();
+  EXPECT_EQ(first.rgba, cube.rgba);
+  EXPECT_EQ(second.rgba, cube.rgba);
+  int lines = 0;
+  for (const std::string& line : LogLines()) {
+    if (line.find("meshes/arch.obj") != std::string::npos) {
+      ++lines;
+      EXPECT_THAT(line, HasSubstr("MeshRenderer on \"Arch\": _mesh"));
+    }
+  }
+  EXPECT_EQ(lines, 1);
+}
+
+TEST_F(GlRendererSceneTest, EachBuiltInMeshHasItsOwnShape) {
+  AddCamera({0, 2, -4}, {25, 0, 0});
+  AddLight({50, 30, 0});
+  MeshRenderer& box = AddBox("Shape", {0, 0, 0}, {1, 1, 1}, {0.2f, 0.7f, 0.4f, 1});
+  Step();
+  std::vector<std::vector<unsigned char>> pictures;
+  for (const char* mesh : {"cube", "plane", "cylinder", "rounded-block"}) {
+    box._mesh = mesh;
+    pictures.push_back(offscreen.Shoot().rgba);
+  }
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+      EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
+    }
+  }
+}
+
+// ---- The program's headless screenshot -----------------------------------------------------
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Sets an environment variable for the programs this test starts; restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : _name(name) {
+    if (const char* old = std::getenv(name)) _old = old, _had = true;
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (_had) {
+      setenv(_name, _old.c_str(), 1);
+    } else {
+      unsetenv(_name);
+    }
+  }
+
+ private:
+  const char* _name;
+  std::string _old;
+  bool _had = false;
+};
+
+TEST(GlRendererProgram, TheScreenshotIsTheSameWhateverTheRenderThreads) {
+  bool noDisplay = false;
+  {
+    Offscreen probe;
+    const std::string why = probe.Start(noDisplay);
+    if (noDisplay) GTEST_SKIP() << "no EGL display here: " << why;
+    probe.renderer.reset();
+  }
+  TempFolder folder;
+  std::vector<std::string> pictures;
+  for (const char* threads : {"1", "3"}) {
+    ScopedEnv env("LP_NUM_THREADS", threads);
+    const std::string path = folder.Path(std::string("level-") + threads + ".png");
+    const ProgramResult r =
+        RunTovel("run --headless --scene Level0101 --frames 2 --size 216x384 --screenshot " + path,
+                 "content");
+    ASSERT_EQ(r.status, 0) << r.out;
+    Picture p;
+    ASSERT_TRUE(ReadPng(path, p)) << path;
+    EXPECT_EQ(p.width, 216);
+    EXPECT_EQ(p.height, 384);
+    pictures.push_back(ReadFile(path));
+  }
+  EXPECT_EQ(pictures[0], pictures[1]);
+}
+
+TEST(GlRendererProgram, ARunThatCannotRenderFailsWithOneMessage) {
+  // Mesa caps the context below what the renderer asks for.
+  ScopedEnv env("MESA_GL_VERSION_OVERRIDE", "3.0");
+  TempFolder folder;
+  const std::string path = folder.Path("never.png");
+  const ProgramResult r =
+      RunTovel("run --headless --scene Level0101 --frames 1 --screenshot " + path, "content");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("tovel: --screenshot " + path + ": offscreen rendering:"));
+  std::ifstream written(path);
+  EXPECT_FALSE(written.good());
+}
+
+}  // namespace
+}  // namespace tovel::testing
