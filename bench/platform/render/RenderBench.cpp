@@ -1,8 +1,17 @@
 // The GL renderer's frame time offscreen (EGL on Mesa's surfaceless platform): the sample level
 // as the game runs it, beside a bare scene of as many lit, shadow-casting cubes with one
 // outlined, both at 720 x 1280. Run them in one process (ratios only mean something within
-// one run) with the render threads fixed: LP_NUM_THREADS=2.
+// one run) with the render threads fixed, many repetitions interleaved so that the machine's
+// load falls on both alike, and compare the medians:
+//   LP_NUM_THREADS=2 tovel_bench --benchmark_filter=BM_Render
+//     --benchmark_repetitions=60 --benchmark_enable_random_interleaving=true
+//     --benchmark_report_aggregates_only=true
+// (one command line; docs/performance.md has it as run).
+// BM_SampleLevelFrame1080 is the level's whole frame at 1080 x 1920, split into simulation
+// (Runtime::RunFrame, which has no render stage here) and rendering, medians over its frames.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -38,15 +47,14 @@ namespace {
 
 constexpr glm::ivec2 kSize{720, 1280};
 
-// The renderers the sample level draws, counted by the level case for the bare case.
-int g_levelRenderers = 0;
-
 struct Offscreen {
+  glm::ivec2 size = kSize;
   EglContext context;
   std::unique_ptr<GlRenderer> renderer;
-  bool Start(benchmark::State& state) {
+  bool Start(benchmark::State& state, glm::ivec2 frameSize = kSize) {
+    size = frameSize;
     std::string error;
-    if (!context.Create(kSize, error)) {
+    if (!context.Create(size, error)) {
       state.SkipWithError(error.c_str());
       return false;
     }
@@ -59,7 +67,7 @@ struct Offscreen {
   }
   // One frame, finished: Mesa renders lazily, so the time counts only once it is done.
   void Frame() {
-    renderer->Render(kSize);
+    renderer->Render(size);
     glFinish();
   }
   ~Offscreen() { renderer.reset(); }
@@ -74,52 +82,87 @@ int CountRenderers(World& world) {
   return n;
 }
 
+// The sample level as the game runs it, with one block outlined as while a player holds it.
+struct SampleLevel {
+  std::string content = std::string(TOVEL_SOURCE_DIR) + "/content";
+  Registry registry;
+  std::unique_ptr<Runtime> runtime;
+  MemoryPreferenceStore prefs;
+  std::unique_ptr<Assets> assets;
+  std::unique_ptr<Physics> physics;
+  std::unique_ptr<Audio> audio;
+  BuildList list;
+  std::unique_ptr<SceneManager> scenes;
+
+  bool Load(glm::ivec2 size, std::string& error) {
+    RegisterAllTypes(registry);
+    runtime = std::make_unique<Runtime>(&registry);
+    assets = std::make_unique<Assets>(content);
+    RegisterRenderAndAudioAssetKinds(*assets);
+    physics = std::make_unique<Physics>(*runtime);
+    LayerTable layers;
+    if (LayerTable::Read(content + "/physics.json", layers, error)) physics->SetLayerTable(layers);
+    error.clear();
+    audio = std::make_unique<Audio>(*runtime);
+    if (!BuildList::Read(content, list, error)) return false;
+    scenes = std::make_unique<SceneManager>(*runtime, registry, assets.get(), content, list);
+    runtime->Services().scenes = scenes.get();
+    runtime->Services().preferences = &prefs;
+    runtime->Services().assets = assets.get();
+    SceneManager* s = scenes.get();
+    runtime->Stages().sceneActivation = [s] { s->ActivatePending(); };
+    runtime->GetInput().Push(InputEvent::ScreenSize(size.x, size.y));
+    if (!StartGame(*runtime, error) || !scenes->LoadNow("Level0101")) {
+      if (error.empty()) error = "cannot load Level0101";
+      return false;
+    }
+    for (int i = 0; i < 10; ++i) runtime->RunFrame(1.0 / 60);
+    if (Object* crate = runtime->GetWorld().Find("Crate")) {
+      if (Block* block = crate->GetComponent<Block>()) block->SetSelected(true, false);
+    }
+    return true;
+  }
+  ~SampleLevel() {
+    if (runtime) runtime->GetWorld().DestroyAll();
+  }
+};
+
+// The renderers the sample level draws, for the bare case: counted once, whichever case runs
+// first.
+int LevelRenderers(benchmark::State& state) {
+  static int count = -1;
+  if (count < 0) {
+    SampleLevel level;
+    std::string error;
+    if (!level.Load(kSize, error)) {
+      state.SkipWithError(error.c_str());
+      return -1;
+    }
+    count = CountRenderers(level.runtime->GetWorld());
+  }
+  return count;
+}
+
 void BM_RenderSampleLevel(benchmark::State& state) {
   Offscreen offscreen;
   if (!offscreen.Start(state)) return;
-  const std::string content = std::string(TOVEL_SOURCE_DIR) + "/content";
-  Registry registry;
-  RegisterAllTypes(registry);
-  Runtime runtime(&registry);
-  MemoryPreferenceStore prefs;
-  Assets assets(content);
-  RegisterRenderAndAudioAssetKinds(assets);
-  Physics physics(runtime);
-  LayerTable layers;
+  SampleLevel level;
   std::string error;
-  if (LayerTable::Read(content + "/physics.json", layers, error)) physics.SetLayerTable(layers);
-  Audio audio(runtime);
-  BuildList list;
-  if (!BuildList::Read(content, list, error)) {
+  if (!level.Load(kSize, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  SceneManager scenes(runtime, registry, &assets, content, list);
-  runtime.Services().scenes = &scenes;
-  runtime.Services().preferences = &prefs;
-  runtime.Services().assets = &assets;
-  runtime.Stages().sceneActivation = [&scenes] { scenes.ActivatePending(); };
-  runtime.GetInput().Push(InputEvent::ScreenSize(kSize.x, kSize.y));
-  if (!StartGame(runtime, error) || !scenes.LoadNow("Level0101")) {
-    state.SkipWithError(error.empty() ? "cannot load Level0101" : error.c_str());
-    return;
-  }
-  for (int i = 0; i < 10; ++i) runtime.RunFrame(1.0 / 60);
-  // One block outlined, as while a player holds it.
-  if (Object* crate = runtime.GetWorld().Find("Crate")) {
-    if (Block* block = crate->GetComponent<Block>()) block->SetSelected(true, false);
-  }
-  g_levelRenderers = CountRenderers(runtime.GetWorld());
   if (std::getenv("TOVEL_BENCH_NO_SHADOWS")) {
     if (Light* light = Light::First()) light->_shadows = false;
   }
   for (auto _ : state) offscreen.Frame();
-  state.counters["renderers"] = g_levelRenderers;
-  runtime.GetWorld().DestroyAll();
+  state.counters["renderers"] = CountRenderers(level.runtime->GetWorld());
 }
-BENCHMARK(BM_RenderSampleLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RenderSampleLevel)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
 
 void BM_RenderBareCubes(benchmark::State& state) {
+  const int count = LevelRenderers(state);
+  if (count < 0) return;
   Offscreen offscreen;
   if (!offscreen.Start(state)) return;
   Registry registry;
@@ -138,7 +181,6 @@ void BM_RenderBareCubes(benchmark::State& state) {
   Object& sun = world.CreateObject("Sun");
   sun.GetTransform().SetEulerAngles({50, 155, 0});
   sun.AddComponent<Light>();
-  const int count = g_levelRenderers > 0 ? g_levelRenderers : 40;
   for (int i = 0; i < count; ++i) {
     Object& cube = world.CreateObject("Cube");
     // Six to a row, rows one cell apart, centred on the pivot: none hides another's faces.
@@ -153,7 +195,46 @@ void BM_RenderBareCubes(benchmark::State& state) {
   state.counters["renderers"] = count;
   world.DestroyAll();
 }
-BENCHMARK(BM_RenderBareCubes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_RenderBareCubes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) * 0.5;
+}
+
+// The sample level's frame at 1080 x 1920: each iteration is one game frame, the simulation
+// (RunFrame: input, scripts, physics, animation; no render stage is set here) then the
+// rendering (Render and glFinish). The time is the whole frame; the counters are the medians
+// of the two parts over every frame of the run, in milliseconds.
+void BM_SampleLevelFrame1080(benchmark::State& state) {
+  constexpr glm::ivec2 kFullHd{1080, 1920};
+  Offscreen offscreen;
+  if (!offscreen.Start(state, kFullHd)) return;
+  SampleLevel level;
+  std::string error;
+  if (!level.Load(kFullHd, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> simulation, rendering;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    level.runtime->RunFrame(1.0 / 60);
+    const auto t1 = Clock::now();
+    offscreen.Frame();
+    const auto t2 = Clock::now();
+    simulation.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    rendering.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t0).count());
+  }
+  state.counters["simulation_ms"] = Median(simulation);
+  state.counters["rendering_ms"] = Median(rendering);
+  state.counters["frames"] = static_cast<double>(simulation.size());
+}
+BENCHMARK(BM_SampleLevelFrame1080)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 }  // namespace
 }  // namespace tovel

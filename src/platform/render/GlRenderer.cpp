@@ -66,6 +66,9 @@ uniform vec3 uAmbientSky;
 uniform vec3 uAmbientGround;
 uniform float uShadowStrength;
 uniform vec2 uShadowTexel;
+// Where the casters lie in the map (u, v from .xy to .zw), shrunk by the taps' reach: outside
+// it every tap reads a cleared texel, so the answer is known without a lookup.
+uniform vec4 uShadowRect;
 uniform sampler2DShadow uShadowMap;
 in vec3 vNormal;
 in vec4 vShadowPosition;
@@ -73,7 +76,9 @@ layout(location = 0) out vec4 fragColor;
 
 float Lit() {
   vec3 p = vShadowPosition.xyz / vShadowPosition.w * 0.5 + 0.5;
-  if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
+  if (p.z >= 1.0 || any(lessThan(p.xy, uShadowRect.xy)) || any(greaterThan(p.xy, uShadowRect.zw))) {
+    return 1.0;
+  }
   // Four taps of the hardware's 2 x 2 comparison, a texel and a half apart: a soft edge a few
   // texels wide for the cost of four lookups (software rendering pays for every one).
   float sum = 0.0;
@@ -89,7 +94,7 @@ void main() {
   vec3 albedo = uColor;  // already linear
   float facing = dot(normal, uToLight);
   float direct = max(facing, 0.0);
-  if (direct > 0.0) direct *= mix(1.0, Lit(), uShadowStrength);
+  if (direct > 0.0 && uShadowStrength > 0.0) direct *= mix(1.0, Lit(), uShadowStrength);
   vec3 ambient = mix(uAmbientGround, uAmbientSky, normal.y * 0.5 + 0.5);
   vec3 linear = albedo * (ambient + uLightColor * direct);
   // Gamma 2: a square root is far cheaper than pow on software rendering.
@@ -226,9 +231,50 @@ struct Item {
   const GpuMesh* mesh = nullptr;
   glm::mat4 model{1.0f};
   glm::vec3 color{1.0f};
-  float size = 0.0f;  // the world box's diagonal, for drawing small things first
+  float size = 0.0f;     // the world box's diagonal, for drawing small things first
+  glm::vec3 corners[8];  // the mesh's box (the unit cell) in the world
   const OutlineMarker* marker = nullptr;
 };
+
+// Whether the item's shadow can fall on any other item, with the light shining along
+// `direction`. Every built-in mesh is convex, so an item never shadows its own lit faces (those
+// facing the light); what lies in its shadow, outside it, lies beyond one of its box's faces
+// that look away from the light (the shadow of a convex shape is the shape swept along the
+// light, and the sweep leaves it through those faces). So an item that has every corner of
+// every other item inside those faces shadows nothing, and the shadow map can do without it:
+// the diorama's base under the board is the usual case, a big caster that covers the whole map
+// while it can only darken its own faces turned away from the light, which are unlit anyway.
+bool ShadowsAnother(const std::vector<Item>& items, std::size_t self, glm::vec3 direction) {
+  const Item& a = items[self];
+  const glm::mat3 axes(a.model);
+  if (std::abs(glm::determinant(axes)) < 1e-12f) return true;    // flat: keep it, to be safe
+  const glm::mat3 normals = glm::transpose(glm::inverse(axes));  // columns: face normals
+  const glm::vec3 centre(a.model[3]);
+  glm::vec3 planeNormal[3];
+  float planeOffset[3];
+  int planes = 0;
+  for (int k = 0; k < 3; ++k) {
+    glm::vec3 n = glm::normalize(normals[k]);
+    const float facing = glm::dot(n, direction);
+    if (std::abs(facing) < 1e-6f) continue;  // parallel to the light: its sweep stays inside
+    if (facing < 0.0f) n = -n;               // the face of this pair that looks away
+    // The face's plane through the centre shifted by half the box along the axis.
+    const float half = std::abs(glm::dot(n, axes[k])) * 0.5f;
+    planeNormal[planes] = n;
+    planeOffset[planes] = glm::dot(n, centre) + half;
+    ++planes;
+  }
+  const float tolerance = 1e-4f * std::max(1.0f, a.size);
+  for (std::size_t j = 0; j < items.size(); ++j) {
+    if (j == self) continue;
+    for (const glm::vec3& p : items[j].corners) {
+      for (int k = 0; k < planes; ++k) {
+        if (glm::dot(planeNormal[k], p) > planeOffset[k] + tolerance) return true;
+      }
+    }
+  }
+  return false;
+}
 
 enum class MeshKind { Cube, Plane, Cylinder, RoundedBlock, Count };
 
@@ -249,7 +295,7 @@ struct GlRenderer::Impl {
 
   struct LitUniforms {
     GLint model, normalMatrix, viewProjection, lightViewProjection, normalOffset, color, lightColor,
-        toLight, ambientSky, ambientGround, shadowStrength, shadowTexel, shadowMap;
+        toLight, ambientSky, ambientGround, shadowStrength, shadowTexel, shadowRect, shadowMap;
   } litU{};
   GLint depthModel = -1, depthViewProjection = -1;
   GLint flatModel = -1, flatViewProjection = -1, flatOffset = -1, flatColor = -1;
@@ -299,6 +345,7 @@ void GlRenderer::Impl::Collect(std::vector<Item>& items, glm::vec3& boundsMin,
         glm::vec3 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,
                         (corner & 4) ? 0.5f : -0.5f);
         glm::vec3 p = glm::vec3(item.model * glm::vec4(local, 1.0f));
+        item.corners[corner] = p;
         lo = glm::min(lo, p);
         hi = glm::max(hi, p);
       }
@@ -483,7 +530,7 @@ bool GlRenderer::Init(std::string& error) {
             at(d.lit, "uLightColor"),     at(d.lit, "uToLight"),
             at(d.lit, "uAmbientSky"),     at(d.lit, "uAmbientGround"),
             at(d.lit, "uShadowStrength"), at(d.lit, "uShadowTexel"),
-            at(d.lit, "uShadowMap")};
+            at(d.lit, "uShadowRect"),     at(d.lit, "uShadowMap")};
   d.depthModel = at(d.depth, "uModel");
   d.depthViewProjection = at(d.depth, "uViewProjection");
   d.flatModel = at(d.flat, "uModel");
@@ -568,11 +615,22 @@ void GlRenderer::Render(glm::ivec2 size) {
   glm::vec3 lightColour(0.0f);
   bool shadows = false;
   glm::mat4 lightViewProjection(1.0f);
+  glm::vec4 shadowRect(0.0f);  // where the map's lookups are needed, in u, v
   if (light != nullptr) {
     const glm::vec3 direction = glm::normalize(light->Direction());
     toLight = -direction;
     lightColour = Rgb(light->_color) * light->_intensity;
     shadows = light->_shadows && !items.empty();
+    // The renderers the map needs: those that cast and can shadow something else.
+    std::vector<char> casts(items.size(), 0);
+    bool anyCaster = false;
+    if (shadows) {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        casts[i] = items[i].renderer->_castShadows && ShadowsAnother(items, i, direction);
+        anyCaster = anyCaster || casts[i];
+      }
+      shadows = anyCaster;
+    }
     if (shadows) {
       // Fitted to the whole scene, not to the view, so the shadows stay put while the camera
       // orbits.
@@ -591,8 +649,32 @@ void GlRenderer::Render(glm::ivec2 size) {
           glm::orthoLH_NO(viewLo.x, viewHi.x, viewLo.y, viewHi.y, viewLo.z - 0.5f, viewHi.z + 0.5f);
       lightViewProjection = projection * view;
 
+      // The casters' rectangle in the map, in texels. Only it is cleared and drawn; the lit
+      // shader skips the lookups outside it less the reach of its taps (the 2 x 2 comparison
+      // at up to 0.75 texel off), so no lookup ever reads a texel left from an earlier frame.
+      glm::vec2 texLo(1e30f), texHi(-1e30f);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!casts[i]) continue;
+        for (const glm::vec3& p : items[i].corners) {
+          const glm::vec4 clip = lightViewProjection * glm::vec4(p, 1.0f);
+          const glm::vec2 uv = (glm::vec2(clip) / clip.w * 0.5f + 0.5f) * float(kShadowMapSize);
+          texLo = glm::min(texLo, uv);
+          texHi = glm::max(texHi, uv);
+        }
+      }
+      constexpr float kMargin = 4.0f;  // texels around the casters, cleared
+      constexpr float kReach = 2.0f;   // a tap's farthest texel from the looked-up point
+      const glm::ivec2 scissorLo = glm::clamp(glm::ivec2(glm::floor(texLo - kMargin)),
+                                              glm::ivec2(0), glm::ivec2(kShadowMapSize));
+      const glm::ivec2 scissorHi = glm::clamp(glm::ivec2(glm::ceil(texHi + kMargin)), glm::ivec2(0),
+                                              glm::ivec2(kShadowMapSize));
+      shadowRect = glm::vec4(glm::vec2(scissorLo) + kReach, glm::vec2(scissorHi) - kReach) /
+                   float(kShadowMapSize);
+
       glBindFramebuffer(GL_FRAMEBUFFER, d.shadowFramebuffer);
       glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(scissorLo.x, scissorLo.y, scissorHi.x - scissorLo.x, scissorHi.y - scissorLo.y);
       glEnable(GL_DEPTH_TEST);
       glDepthFunc(GL_LESS);
       glClear(GL_DEPTH_BUFFER_BIT);
@@ -600,13 +682,14 @@ void GlRenderer::Render(glm::ivec2 size) {
       glPolygonOffset(2.0f, 4.0f);
       glUseProgram(d.depth);
       glUniformMatrix4fv(d.depthViewProjection, 1, GL_FALSE, glm::value_ptr(lightViewProjection));
-      for (const Item& item : items) {
-        if (!item.renderer->_castShadows) continue;
-        glUniformMatrix4fv(d.depthModel, 1, GL_FALSE, glm::value_ptr(item.model));
-        glBindVertexArray(item.mesh->vao);
-        glDrawElements(GL_TRIANGLES, item.mesh->count, GL_UNSIGNED_INT, nullptr);
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!casts[i]) continue;
+        glUniformMatrix4fv(d.depthModel, 1, GL_FALSE, glm::value_ptr(items[i].model));
+        glBindVertexArray(items[i].mesh->vao);
+        glDrawElements(GL_TRIANGLES, items[i].mesh->count, GL_UNSIGNED_INT, nullptr);
       }
       glDisable(GL_POLYGON_OFFSET_FILL);
+      glDisable(GL_SCISSOR_TEST);
       glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
       glViewport(0, 0, size.x, size.y);
       // One texel of the map in world units, for the lookup's offset along the normal.
@@ -637,6 +720,7 @@ void GlRenderer::Render(glm::ivec2 size) {
   glUniform3f(d.litU.ambientGround, 0.3f, 0.27f, 0.24f);
   glUniform1f(d.litU.shadowStrength, shadows ? 0.85f : 0.0f);
   glUniform2f(d.litU.shadowTexel, 1.0f / kShadowMapSize, 1.0f / kShadowMapSize);
+  glUniform4fv(d.litU.shadowRect, 1, glm::value_ptr(shadowRect));
   glUniform1i(d.litU.shadowMap, 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, d.shadowMap);
