@@ -26,6 +26,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/SdlAudioBackend.h"
 #include "support/Harness.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 namespace tovel::testing {
@@ -47,27 +48,6 @@ std::shared_ptr<AudioClip> Sine(double seconds, double amplitude) {
   }
   return std::make_shared<AudioClip>("sine", rate, 1, std::move(samples));
 }
-
-// Sets an environment variable for the scope, putting back what was there.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : _name(name) {
-    if (const char* old = std::getenv(name)) _old = old, _had = true;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (_had) {
-      setenv(_name, _old.c_str(), 1);
-    } else {
-      unsetenv(_name);
-    }
-  }
-
- private:
-  const char* _name;
-  std::string _old;
-  bool _had = false;
-};
 
 // The left channel of [from, to) output frames.
 std::vector<float> Left(const std::vector<float>& file, std::int64_t from, std::int64_t to) {

@@ -23,6 +23,7 @@
 #include "platform/render/OutlineEffect.h"
 #include "platform/render/OutlineMarker.h"
 #include "support/Program.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFolder.h"
 
 namespace tovel::testing {
@@ -396,27 +397,6 @@ std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-// Sets an environment variable for the programs this test starts; restores it afterwards.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : _name(name) {
-    if (const char* old = std::getenv(name)) _old = old, _had = true;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (_had) {
-      setenv(_name, _old.c_str(), 1);
-    } else {
-      unsetenv(_name);
-    }
-  }
-
- private:
-  const char* _name;
-  std::string _old;
-  bool _had = false;
-};
 
 TEST(GlRendererProgram, TheScreenshotIsTheSameWhateverTheRenderThreads) {
   bool noDisplay = false;
