@@ -19,6 +19,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "support/Harness.h"
+#include "support/PlayScript.h"
 
 namespace tovel {
 namespace {
@@ -173,11 +174,7 @@ class Hook : public Component {
 
 class ScriptGestureTest : public testing::RuntimeTest {
  protected:
-  struct Result {
-    StepKind end = StepKind::Finished;
-    std::string error;
-    std::vector<double> deltas;
-  };
+  using Result = testing::ScriptResult;
 
   ScriptGestureTest() { physics = std::make_unique<Physics>(runtime()); }
 
@@ -233,31 +230,7 @@ class ScriptGestureTest : public testing::RuntimeTest {
     recorder = &Make("Recorder").AddComponent<TouchRecorder>();
   }
 
-  Result Play(std::string_view source) {
-    Result result;
-    InputScript script;
-    std::string error;
-    if (!InputScript::Parse(source, "t.script", script, error)) {
-      ADD_FAILURE() << error;
-      result.end = StepKind::Failed;
-      return result;
-    }
-    ScriptPlayer player(script, runtime(), nullptr);
-    for (;;) {
-      ScriptPlayer::Step step = player.Next();
-      if (step.kind != StepKind::Frame) {
-        result.end = step.kind;
-        result.error = player.Error();
-        return result;
-      }
-      if (result.deltas.size() >= 10000) {
-        ADD_FAILURE() << "the script never ends";
-        return result;
-      }
-      result.deltas.push_back(step.delta);
-      runtime().RunFrame(step.delta);
-    }
-  }
+  Result Play(std::string_view source) { return testing::PlayScript(runtime(), source); }
 
   static void ExpectFinished(const Result& result) {
     EXPECT_EQ(result.end, StepKind::Finished) << result.error;

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include "support/Harness.h"
+#include "support/PlayScript.h"
 
 namespace tovel {
 namespace {
@@ -48,37 +49,11 @@ using MapPrefs = MemoryPreferenceStore;
 
 class ScriptPlayerTest : public testing::RuntimeTest {
  protected:
-  struct Result {
-    StepKind end = StepKind::Finished;
-    std::string error;
-    std::vector<double> deltas;  // every frame the player asked for
-  };
+  using Result = testing::ScriptResult;
 
   // Plays `source` to its end, running the frames it asks for.
   Result Play(std::string_view source, const PreferenceStore* prefs = nullptr) {
-    Result result;
-    InputScript script;
-    std::string error;
-    if (!InputScript::Parse(source, "t.script", script, error)) {
-      ADD_FAILURE() << error;
-      result.end = StepKind::Failed;
-      return result;
-    }
-    ScriptPlayer player(script, runtime(), prefs);
-    for (;;) {
-      ScriptPlayer::Step step = player.Next();
-      if (step.kind != StepKind::Frame) {
-        result.end = step.kind;
-        result.error = player.Error();
-        return result;
-      }
-      if (result.deltas.size() >= 10000) {
-        ADD_FAILURE() << "the script never ends";
-        return result;
-      }
-      result.deltas.push_back(step.delta);
-      runtime().RunFrame(step.delta);
-    }
+    return testing::PlayScript(runtime(), source, prefs);
   }
 
   // Fails the test, with the message, unless `result` matches `error` ("" for a finished run).
