@@ -57,8 +57,7 @@ void GameController::StateGamePlay::OnThink() {
   UpdateInputMode3(touchCondition, touchPosition);
 }
 
-void GameController::StateGamePlay::UpdateTouch(std::int32_t& touchCondition,
-                                                Vec3& touchPosition) {
+void GameController::StateGamePlay::UpdateTouch(std::int32_t& touchCondition, Vec3& touchPosition) {
   const Input& input = CurrentInput();
   const int count = input.TouchCount();
   if (count == 0) {
@@ -75,11 +74,17 @@ void GameController::StateGamePlay::UpdateTouch(std::int32_t& touchCondition,
   } else if (count == 1) {
     const Touch& touch = input.GetTouch(0);
     switch (touch.phase) {
-      case TouchPhase::Began: touchCondition = kTouchDown; break;
+      case TouchPhase::Began:
+        touchCondition = kTouchDown;
+        break;
       case TouchPhase::Ended:
-      case TouchPhase::Canceled: touchCondition = kTouchUp; break;
+      case TouchPhase::Canceled:
+        touchCondition = kTouchUp;
+        break;
       case TouchPhase::Moved:
-      case TouchPhase::Stationary: touchCondition = kTouchHeld; break;
+      case TouchPhase::Stationary:
+        touchCondition = kTouchHeld;
+        break;
     }
     // The finger left on the screen after a multi-finger touch starts a gesture of its own.
     if (_prevTouchCount >= 2) touchCondition = kTouchDown;
@@ -205,15 +210,15 @@ void GameController::StateGamePlay::UpdateCameraOnTouchMove(Vec3 touchPosition) 
     return;
   }
   const Vec3 d = touchPosition - _touchPoint;
-  Vec3 yawAngles = math::ToEuler(_initialCameraYawRotation *
-                                 math::AngleAxis(kCameraTurnRate * d.x, math::Up()));
+  Vec3 yawAngles =
+      math::ToEuler(_initialCameraYawRotation * math::AngleAxis(kCameraTurnRate * d.x, math::Up()));
   Vec3 pitchAngles = math::ToEuler(_initialCameraPitchRotation *
                                    math::AngleAxis(-kCameraTurnRate * d.y, math::Right()));
   // At a limit the angle is held and the drag re-anchored where the finger is, so reversing
   // turns the view back at once.
   if (yawAngles.y < GameValue::cameraYawMin || yawAngles.y > GameValue::cameraYawMax) {
-    yawAngles.y = yawAngles.y < GameValue::cameraYawMin ? GameValue::cameraYawMin
-                                                        : GameValue::cameraYawMax;
+    yawAngles.y =
+        yawAngles.y < GameValue::cameraYawMin ? GameValue::cameraYawMin : GameValue::cameraYawMax;
     _initialCameraYawRotation = yawPivot.LocalRotation();
     _touchPoint = Vec3(touchPosition.x, _touchPoint.y, 0.0f);
   }
@@ -239,8 +244,10 @@ void GameController::StateGamePlay::UpdateCameraOnTouchUp() {
   const float vertical = SignedTurn(verticalSign, math::Angle(initialPitch, endPitch));
   Vantor::Analytics::AnalyticsManager::LogEvent(
       EventID::clicked_boardrotation,
-      {Vantor::Helper::MakePair("camera_rotation_horizontal", Vantor::Analytics::FixedText4(horizontal)),
-       Vantor::Helper::MakePair("camera_rotation_vertical", Vantor::Analytics::FixedText4(vertical))});
+      {Vantor::Helper::MakePair("camera_rotation_horizontal",
+                                Vantor::Analytics::FixedText4(horizontal)),
+       Vantor::Helper::MakePair("camera_rotation_vertical",
+                                Vantor::Analytics::FixedText4(vertical))});
   _deadZoneLock = true;
 }
 

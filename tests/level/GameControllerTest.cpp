@@ -74,9 +74,10 @@ TEST_F(GameControllerTest, AMissingPartIsOneContentErrorNamingIt) {
     scene.replace(at, std::string(c.from).size(), c.to);
     Load("Level0101", scene);
     Step(3);
-    EXPECT_EQ(runtime().FirstContentError(),
-              std::string("level data: scene \"Level0101\": GameController on \"GameController\": ") +
-                  c.message);
+    EXPECT_EQ(
+        runtime().FirstContentError(),
+        std::string("level data: scene \"Level0101\": GameController on \"GameController\": ") +
+            c.message);
     int lines = 0;
     for (const std::string& line : LogLines()) lines += line.find("level data: scene") == 0;
     EXPECT_EQ(lines, 1);
@@ -121,7 +122,7 @@ TEST_F(GameControllerTest, OnlyACrossingBetweenNormalAndARResetsTheTouch) {
     std::int32_t to;
     bool reset;
   };
-  const Case cases[] = {{0, 1, true}, {1, 0, true},  {1, 2, false}, {2, 3, false},
+  const Case cases[] = {{0, 1, true},  {1, 0, true}, {1, 2, false}, {2, 3, false},
                         {0, 0, false}, {3, 0, true}, {0, 5, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.from << " -> " << c.to);
@@ -156,7 +157,7 @@ TEST_F(GameControllerTest, ANewControllerReplacesTheLiveOne) {
   Ref<GameController> first = &Controller();
   Object& other = world().CreateObject("SecondController");
   GameController& second = other.AddComponent<GameController>();  // created now: Awake runs
-  EXPECT_FALSE(first);  // destroyed at once
+  EXPECT_FALSE(first);                                            // destroyed at once
   EXPECT_EQ(GameController::__gameplayInstance.Get(), &second);
   // The first one's destruction did not clear the new instance.
   world().Destroy(other);
@@ -260,10 +261,10 @@ TEST_F(GameEndTest, ProgressKeysAndReportsInOrder) {
     for (const std::string& key : c.absent) EXPECT_FALSE(prefs.HasKey(key)) << key;
     EXPECT_EQ(Calls(), c.calls);
     // The leaderboard line is written whenever a new level opens.
-    EXPECT_EQ(LogContains("Post leaderboard "), std::find_if(c.calls.begin(), c.calls.end(),
-                                                             [](const std::string& call) {
-                                                               return call.rfind("score", 0) == 0;
-                                                             }) != c.calls.end());
+    EXPECT_EQ(LogContains("Post leaderboard "),
+              std::find_if(c.calls.begin(), c.calls.end(), [](const std::string& call) {
+                return call.rfind("score", 0) == 0;
+              }) != c.calls.end());
     Unload();
   }
 }

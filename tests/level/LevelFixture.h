@@ -126,8 +126,8 @@ class LevelTest : public RuntimeTest {
     RegisterRenderAndAudioAssetKinds(*assets);
     BuildList list;
     ASSERT_TRUE(BuildList::Read(content.Path(), list, error)) << error;
-    scenes = std::make_unique<SceneManager>(runtime(), registry(), assets.get(), content.Path(),
-                                            list);
+    scenes =
+        std::make_unique<SceneManager>(runtime(), registry(), assets.get(), content.Path(), list);
     RuntimeServices& services = runtime().Services();
     services.scenes = scenes.get();
     services.preferences = &prefs;

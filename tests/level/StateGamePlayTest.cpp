@@ -68,7 +68,8 @@ TEST_F(StateGamePlayTest, DraggingSlidesOneCellTowardsTheFingerAndPushes) {
   Settle();
   EXPECT_NEAR(glm::distance(Where(Long().GetObject()), Vec3(1, 0, 0)), 0.0f, 1e-4f);
   const Vec3 crate = Where(Crate().GetObject());
-  EXPECT_NEAR(glm::distance(crate, Vec3(2, 0, 1)), 0.0f, 1e-4f) << crate.x << " " << crate.y << " " << crate.z;
+  EXPECT_NEAR(glm::distance(crate, Vec3(2, 0, 1)), 0.0f, 1e-4f)
+      << crate.x << " " << crate.y << " " << crate.z;
   // The finger is over the block again: it stays where it is however long the finger stays.
   Step(120);
   EXPECT_NEAR(glm::distance(Where(Long().GetObject()), Vec3(1, 0, 0)), 0.0f, 1e-4f);

@@ -7,9 +7,9 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/Assets.h"
-#include "support/TempFolder.h"
 #include "services/AttributionTokens.h"
 #include "services/EventID.h"
+#include "support/TempFolder.h"
 
 namespace {
 

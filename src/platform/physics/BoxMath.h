@@ -225,8 +225,8 @@ inline bool SnapToWorldAxes(Box& b) {
 struct Ray {
   Vec3 origin{0, 0, 0};
   Vec3 dir{0, 0, 1};
-  Vec3 inv{0, 0, 0};      // 1 / dir where dir is not zero
-  bool flat[3] = {};      // dir has no component along the world axis
+  Vec3 inv{0, 0, 0};  // 1 / dir where dir is not zero
+  bool flat[3] = {};  // dir has no component along the world axis
 };
 
 inline Ray MakeRay(Vec3 origin, Vec3 unitDir) {

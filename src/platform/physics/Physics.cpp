@@ -401,9 +401,9 @@ void Physics::Impl::RefreshPose(std::uint32_t s) {
     // A root's world values are its local ones: no walk up the hierarchy.
     rotation = t.LocalRotation();
     lossy = t.LocalScale();
-    b.center = c._center == Vec3(0) ? t.LocalPosition()
-                                    : math::TransformPoint(t.LocalPosition(), rotation, lossy,
-                                                           c._center);
+    b.center = c._center == Vec3(0)
+                   ? t.LocalPosition()
+                   : math::TransformPoint(t.LocalPosition(), rotation, lossy, c._center);
   } else {
     rotation = t.Rotation();
     lossy = t.LossyScale();
@@ -466,8 +466,8 @@ bool Physics::Impl::Carry(std::uint32_t s, const Vec3& position) {
   const BoxCollider& c = *colliders[s];
   const SlotShape& shape = shapes[s];
   SlotBounds& sb = bounds[s];
-  if (!(sb.flags & kLinear) || c._isTrigger != ((sb.flags & kTrigger) != 0) ||
-      c._center.x != 0 || c._center.y != 0 || c._center.z != 0 || c._size.x != shape.size.x ||
+  if (!(sb.flags & kLinear) || c._isTrigger != ((sb.flags & kTrigger) != 0) || c._center.x != 0 ||
+      c._center.y != 0 || c._center.z != 0 || c._size.x != shape.size.x ||
       c._size.y != shape.size.y || c._size.z != shape.size.z) {
     return false;
   }
@@ -640,7 +640,6 @@ Box QueryBox(const BoxQuery& q) {
   return b;
 }
 
-
 }  // namespace
 
 void Physics::Impl::OverlapBox(const BoxQuery& query, std::vector<BoxCollider*>& out) {
@@ -728,12 +727,12 @@ bool Physics::Impl::Raycast(const RayQuery& query, RayHit& hit) {
       const float inf = std::numeric_limits<float>::infinity();
       const int sx = ray.dir.x > 0 ? 1 : (ray.dir.x < 0 ? -1 : 0);
       const int sz = ray.dir.z > 0 ? 1 : (ray.dir.z < 0 ? -1 : 0);
-      float nextX = sx == 0 ? inf
-                            : (gx0 + float(ix + (sx > 0 ? 1 : 0)) * grid.cell - ray.origin.x) *
-                                  ray.inv[0];
-      float nextZ = sz == 0 ? inf
-                            : (gz0 + float(iz + (sz > 0 ? 1 : 0)) * grid.cell - ray.origin.z) *
-                                  ray.inv[2];
+      float nextX =
+          sx == 0 ? inf
+                  : (gx0 + float(ix + (sx > 0 ? 1 : 0)) * grid.cell - ray.origin.x) * ray.inv[0];
+      float nextZ =
+          sz == 0 ? inf
+                  : (gz0 + float(iz + (sz > 0 ? 1 : 0)) * grid.cell - ray.origin.z) * ray.inv[2];
       const float stepX = sx == 0 ? inf : grid.cell * std::fabs(ray.inv[0]);
       const float stepZ = sz == 0 ? inf : grid.cell * std::fabs(ray.inv[2]);
       for (;;) {
@@ -823,9 +822,7 @@ void Physics::Impl::Step() {
   stepping = false;
 }
 
-PairKey Physics::Impl::KeyOf(const PairRec& p) const {
-  return {p.trigger->_slot, p.other->_slot};
-}
+PairKey Physics::Impl::KeyOf(const PairRec& p) const { return {p.trigger->_slot, p.other->_slot}; }
 
 // Whether trigger `t` and collider `o` make a pair now. `touching`: their bounds are known to
 // touch already.
@@ -889,8 +886,8 @@ void Physics::Impl::FindPairsOf(std::uint32_t t) {
 // The bounds of live colliders from `slots`, sorted along x. The order is kept from step to
 // step, which small moves hardly disturb, so the sort has almost nothing to do.
 void Physics::Impl::GatherSorted(std::vector<std::uint32_t>& order,
-                                 const std::vector<std::uint32_t>& slots,
-                                 std::vector<Mover>& out, float& widest) {
+                                 const std::vector<std::uint32_t>& slots, std::vector<Mover>& out,
+                                 float& widest) {
   if (order.size() != slots.size()) order = slots;
   out.clear();
   widest = 0;

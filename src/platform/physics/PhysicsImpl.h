@@ -113,11 +113,11 @@ struct PairRec {
   std::uint8_t status;
 };
 enum : std::uint8_t {
-  kLivePair,   // exists; nothing more to tell this step
-  kStayDue,    // continues; its stay is still to be told
-  kExitDue,    // has ended; its exit is still to be told
-  kEnterDue,   // is new; its enter is still to be told
-  kGonePair,   // over, and told so; dropped after the callbacks
+  kLivePair,  // exists; nothing more to tell this step
+  kStayDue,   // continues; its stay is still to be told
+  kExitDue,   // has ended; its exit is still to be told
+  kEnterDue,  // is new; its enter is still to be told
+  kGonePair,  // over, and told so; dropped after the callbacks
 };
 enum class Event { Enter, Stay, Exit };
 

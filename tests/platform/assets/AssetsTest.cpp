@@ -8,8 +8,8 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/Assets.h"
-#include "support/TempFolder.h"
 #include "platform/assets/TextAsset.h"
+#include "support/TempFolder.h"
 
 namespace tovel {
 namespace {

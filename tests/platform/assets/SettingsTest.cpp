@@ -7,8 +7,8 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/Settings.h"
-#include "support/TempFolder.h"
 #include "platform/core/Log.h"
+#include "support/TempFolder.h"
 
 namespace tovel {
 namespace {

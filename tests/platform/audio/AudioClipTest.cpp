@@ -7,10 +7,10 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/Assets.h"
-#include "support/TempFolder.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioTypes.h"
 #include "platform/audio/Wav.h"
+#include "support/TempFolder.h"
 
 namespace tovel {
 namespace {

@@ -113,10 +113,10 @@ Names NamesOf(const std::vector<BoxCollider*>& colliders) {
 
 struct OverlapCase {
   const char* what;
-  Vec3 parentScale;  // the collider's object sits under a parent with this scale
-  Vec3 position;     // the collider object's local position
-  Vec3 euler;        // and local rotation
-  Vec3 scale;        // and local scale
+  Vec3 parentScale;   // the collider's object sits under a parent with this scale
+  Vec3 position;      // the collider object's local position
+  Vec3 euler;         // and local rotation
+  Vec3 scale;         // and local scale
   Vec3 center, size;  // the collider's own box
   Vec3 queryCenter, queryHalf, queryEuler;
   bool overlaps;
@@ -127,6 +127,8 @@ using PhysicsOverlapTest = PhysicsFixture;
 TEST_F(PhysicsOverlapTest, BoxesOverlapOnlyWhenDeeperThanTheMargin) {
   const float c45 = std::sqrt(0.5f);  // a unit cube turned 45 degrees reaches this far
   const Vec3 one(1), zero(0), half(0.5f);
+  // One case a line or two, the fields in the order of OverlapCase.
+  // clang-format off
   const OverlapCase cases[] = {
       {"unit cubes exactly touching", one, zero, zero, one, zero, one, {1, 0, 0}, half, zero,
        false},
@@ -178,6 +180,7 @@ TEST_F(PhysicsOverlapTest, BoxesOverlapOnlyWhenDeeperThanTheMargin) {
       {"long block turned, 0.0002 deep across", one, zero, {0, 90, 0}, one, zero, {2, 1, 1},
        {0.9998f, 0, 0}, half, zero, true},
   };
+  // clang-format on
   Object& parent = Make("Parent");
   BoxCollider& box = AddBox("Box", Vec3(0), Vec3(1), &parent);
   for (const OverlapCase& c : cases) {
@@ -294,8 +297,7 @@ TEST_F(PhysicsOverlapTest, LayerChangeIsSeenByTheVeryNextQuery) {
             (Names{"Block", "Neighbour"}));
   // A block moves itself out of the way of its own query and back, all in one go.
   box.GetObject().SetLayer(13);
-  EXPECT_EQ(NamesOf(Overlap(Vec3(0), Vec3(0.4f), math::Identity(), notSelf)),
-            (Names{"Neighbour"}));
+  EXPECT_EQ(NamesOf(Overlap(Vec3(0), Vec3(0.4f), math::Identity(), notSelf)), (Names{"Neighbour"}));
   EXPECT_EQ(NamesOf(Overlap(Vec3(0), Vec3(0.4f), math::Identity(), 1u << 13)), (Names{"Block"}));
   box.GetObject().SetLayer(0);
   EXPECT_EQ(NamesOf(Overlap(Vec3(0), Vec3(0.4f), math::Identity(), notSelf)),
@@ -442,8 +444,10 @@ TEST_F(PhysicsLevelTest, MovedBlocksAreFoundWhereTheyAre) {
   EXPECT_EQ(NamesOf(Overlap({100.5f, 0.5f, 0.5f}, tall)), (Names{"0,0", "1,0", "0,1", "1,1"}));
   for (int z = 0; z < kSide; ++z) {
     for (int x = 0; x < kSide; ++x) {
-      world().Find(fmt::format("{},{}", x, z))->GetTransform().SetLocalPosition(
-          {float(x), float(HeightAt(x, z)) + 5, float(z)});
+      world()
+          .Find(fmt::format("{},{}", x, z))
+          ->GetTransform()
+          .SetLocalPosition({float(x), float(HeightAt(x, z)) + 5, float(z)});
     }
   }
   EXPECT_TRUE(Overlap({100.5f, 0.5f, 0.5f}, tall).empty());
@@ -721,8 +725,8 @@ TEST_F(PhysicsTriggerTest, OverlappingTriggersMakeOnePair) {
   probe.MovePosition(Vec3(0.5f));
   PhysicsSteps(2);
   // Zone comes first in hierarchy order, so it holds the trigger's place.
-  EXPECT_EQ(TakeEvents(), (Names{"Zone enter Probe", "Probe enter Zone", "Zone stay Probe",
-                                 "Probe stay Zone"}));
+  EXPECT_EQ(TakeEvents(),
+            (Names{"Zone enter Probe", "Probe enter Zone", "Zone stay Probe", "Probe stay Zone"}));
 }
 
 TEST_F(PhysicsTriggerTest, PairsNeedABodyAndNeverTwoOfTheSame) {
@@ -771,8 +775,8 @@ TEST_F(PhysicsTriggerTest, LayerTableDecidesWhichPairsCount) {
     int triggerLayer, bodyLayer;
     bool pairs;
   };
-  const Case cases[] = {{9, 10, true}, {10, 9, true},  {9, 0, false}, {9, 11, false},
-                        {11, 12, true}, {12, 11, true}, {8, 0, false}, {0, 8, false},
+  const Case cases[] = {{9, 10, true},   {10, 9, true},  {9, 0, false}, {9, 11, false},
+                        {11, 12, true},  {12, 11, true}, {8, 0, false}, {0, 8, false},
                         {13, 13, false}, {14, 0, false}, {0, 0, true},  {5, 3, true}};
   BoxCollider& zone = AddTrigger("Zone", Vec3(0), Vec3(2));
   Rigidbody& body = AddBody("Body", {5, 0, 0});
@@ -785,7 +789,8 @@ TEST_F(PhysicsTriggerTest, LayerTableDecidesWhichPairsCount) {
     body.MovePosition({5, 0, 0});
     PhysicsSteps(1);
     Names expected;
-    if (c.pairs) expected = {"Zone enter Body", "Body enter Zone", "Zone exit Body", "Body exit Zone"};
+    if (c.pairs)
+      expected = {"Zone enter Body", "Body enter Zone", "Zone exit Body", "Body exit Zone"};
     EXPECT_EQ(TakeEvents(), expected);
   }
 }
@@ -797,13 +802,15 @@ TEST_F(PhysicsTriggerTest, DeactivatedColliderLeavesAtTheNextStepStillReadable) 
     Names expected;  // after the next step
   };
   const Way ways[] = {
-      {"object deactivated", [](BoxCollider& c) { c.GetObject().SetActive(false); },
+      {"object deactivated",
+       [](BoxCollider& c) { c.GetObject().SetActive(false); },
        {"Zone exit Cart/Marker"}},
       {"parent deactivated",
        [](BoxCollider& c) { c.GetTransform().GetParent()->GetObject().SetActive(false); },
        {"Zone exit Cart/Marker"}},
       // The marker's object is still active, so its recorder hears the exit too.
-      {"collider disabled", [](BoxCollider& c) { c.SetEnabled(false); },
+      {"collider disabled",
+       [](BoxCollider& c) { c.SetEnabled(false); },
        {"Zone exit Cart/Marker", "Marker exit Zone"}},
   };
   for (const Way& way : ways) {
@@ -832,9 +839,11 @@ TEST_F(PhysicsTriggerTest, DestroyedColliderExitsAtOnceBeforeItsDestroyHook) {
     Names expected;
   };
   const Way ways[] = {
-      {"collider destroyed", [](World& w, BoxCollider& c) { w.Destroy(c); },
+      {"collider destroyed",
+       [](World& w, BoxCollider& c) { w.Destroy(c); },
        {"Zone exit Cart/Marker", "Marker exit Zone"}},
-      {"object destroyed", [](World& w, BoxCollider& c) { w.Destroy(c.GetObject()); },
+      {"object destroyed",
+       [](World& w, BoxCollider& c) { w.Destroy(c.GetObject()); },
        {"Zone exit Cart/Marker", "Marker exit Zone", "Marker destroyed"}},
       // Children go first, so the marker's exit comes before the cart's own.
       {"parent destroyed",
@@ -869,8 +878,7 @@ TEST_F(PhysicsTriggerTest, ANewColliderInTheSamePlaceEntersAfresh) {
     PhysicsSteps(1);
     EXPECT_EQ(TakeEvents(), (Names{"Zone enter Visitor", "Visitor enter Zone"})) << round;
     world().Destroy(body.GetObject());
-    EXPECT_EQ(TakeEvents(),
-              (Names{"Zone exit Visitor", "Visitor exit Zone", "Visitor destroyed"}));
+    EXPECT_EQ(TakeEvents(), (Names{"Zone exit Visitor", "Visitor exit Zone", "Visitor destroyed"}));
     Step(1, 0.0);  // the frame's end frees the memory, which the next visitor may reuse
   }
 }

@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/assets/Assets.h"
-#include "support/TempFolder.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderTypes.h"
 #include "support/Harness.h"
+#include "support/TempFolder.h"
 
 namespace tovel::testing {
 namespace {

@@ -8,7 +8,6 @@
 #include <gmock/gmock.h>
 
 #include "platform/assets/Assets.h"
-#include "support/TempFolder.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/Wav.h"
@@ -21,6 +20,7 @@
 #include "platform/scene/SceneBuilder.h"
 #include "platform/scene/SceneFile.h"
 #include "support/Harness.h"
+#include "support/TempFolder.h"
 
 namespace tovel::testing {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "platform/assets/Assets.h"
 #include "platform/assets/Settings.h"
-#include "support/TempFolder.h"
 #include "platform/services/EventAnalyticsService.h"
 #include "support/Harness.h"
+#include "support/TempFolder.h"
 
 namespace tovel::testing {
 
