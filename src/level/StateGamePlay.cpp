@@ -11,6 +11,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "puzzle/Block.h"
+#include "puzzle/GameLayer.h"
 #include "puzzle/PossiblePositionUtil.h"
 #include "services/AnalyticsManager.h"
 #include "services/EventID.h"
@@ -110,7 +111,7 @@ Block* GameController::StateGamePlay::BlockUnder(Vec3 touchPosition, bool& hit,
   RayQuery query;
   query.origin = ray.origin;
   query.direction = ray.direction;
-  query.layerMask = kPickMask;
+  query.layerMask = GameLayer::Mask(GameLayer::kPick);  // only the blocks' pick colliders
   RayHit result;
   if (!physics->Raycast(query, result)) return nullptr;
   hit = true;

@@ -35,8 +35,6 @@ class GameController::StateGamePlay : public State {
   static constexpr std::int32_t kTouchUp = 2;
   static constexpr std::int32_t kTouchHeld = 3;
 
-  // Only the blocks' pick colliders (layer 8) answer the touch ray.
-  static constexpr std::uint32_t kPickMask = 1u << 8;
   // Degrees of orbit per pixel of finger travel, on both axes.
   static constexpr float kCameraTurnRate = 0.2f;
 

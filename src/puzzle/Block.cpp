@@ -17,12 +17,12 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OutlineEffect.h"
 #include "platform/render/OutlineMarker.h"
+#include "puzzle/GameLayer.h"
 #include "services/AnalyticsManager.h"
 
 namespace tovel {
 
 namespace {
-constexpr std::uint32_t Mask(int layer) { return 1u << layer; }
 const Color kWhite{1, 1, 1, 1};
 
 // A solid box moved by `offset`, as a query against the solid layer; no margin is added.
@@ -31,7 +31,7 @@ BoxQuery SolidBoxAt(const Transform& box, Vec3 offset) {
   query.center = box.Position() + offset;
   query.halfExtents = box.LossyScale() * 0.5f;
   query.orientation = box.Rotation();
-  query.layerMask = Mask(Block::kSolidLayer);
+  query.layerMask = GameLayer::Mask(GameLayer::kSolid);
   return query;
 }
 }  // namespace
@@ -78,7 +78,7 @@ void Block::Awake() {
 void Block::Start() {
   _boxColliders.clear();
   for (BoxCollider* c : GetComponentsInChildren<BoxCollider>()) {
-    if (c->GetObject().GetLayer() == kSolidLayer) _boxColliders.emplace_back(c);
+    if (c->GetObject().GetLayer() == GameLayer::kSolid) _boxColliders.emplace_back(c);
   }
   _rigidbody = GetComponent<Rigidbody>();
   _rigidbodyPosition = Vec3(0, 0, 0);
@@ -113,13 +113,13 @@ Quat Block::BodyRotation() const {
 
 void Block::BackupCollidersForCollisionCheck() {
   for (const Ref<BoxCollider>& c : _boxColliders) {
-    if (c) c->GetObject().SetLayer(kSelfCheckLayer);
+    if (c) c->GetObject().SetLayer(GameLayer::kSelfCheck);
   }
 }
 
 void Block::RestoreCollidersForCollisonCheck() {
   for (const Ref<BoxCollider>& c : _boxColliders) {
-    if (c) c->GetObject().SetLayer(kSolidLayer);
+    if (c) c->GetObject().SetLayer(GameLayer::kSolid);
   }
 }
 
@@ -139,7 +139,7 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   RayQuery ray;
   ray.origin = target + root.Up() * 1000.0f;
   ray.direction = -root.Up();
-  ray.layerMask = Mask(kCellLayer);
+  ray.layerMask = GameLayer::Mask(GameLayer::kCell);
   RayHit hit;
   if (!physics->Raycast(ray, hit)) return Reject();
   const Vec3 offset = hit.collider->GetTransform().Position() - root.Position();
@@ -323,7 +323,7 @@ void Block::Rotate(std::int32_t rotateDirection, bool calledFromLinkedBlock) {
     query.center = math::TransformPoint(rootPosition, target, rootScale, partLocal);
     query.halfExtents = boxTransform.LossyScale() * 0.5f;
     query.orientation = target;
-    query.layerMask = Mask(kSolidLayer);
+    query.layerMask = GameLayer::Mask(GameLayer::kSolid);
     if (!physics || physics->CheckBox(query)) {
       _soundFlag |= INVALID;
       RestoreCollidersForCollisonCheck();

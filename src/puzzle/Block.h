@@ -40,10 +40,6 @@ class Block : public Component {
   // Also the factor the partner's direction is multiplied by.
   enum LINKED_TYPE : std::int32_t { MIRROR = -1, PAIR = 1 };
 
-  static constexpr int kSolidLayer = 11;
-  static constexpr int kSelfCheckLayer = 13;
-  static constexpr int kCellLayer = 14;
-
   // Scene values.
   bool _canMove = true;
   bool _canRotate = true;

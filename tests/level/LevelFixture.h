@@ -31,6 +31,7 @@
 #include "platform/services/GamesService.h"
 #include "platform/store/MemoryPreferenceStore.h"
 #include "puzzle/Block.h"
+#include "puzzle/GameLayer.h"
 #include "services/AnalyticsManager.h"
 #include "services/AnalyticsProviderBase.h"
 #include "services/GPGSIds.h"
@@ -163,7 +164,7 @@ class LevelTest : public RuntimeTest {
   glm::vec2 ScreenOf(const Object& object) {
     Vec3 world = object.GetTransform().Position();
     for (BoxCollider* box : object.GetComponentsInChildren<BoxCollider>()) {
-      if (box->GetObject().GetLayer() == 8) {
+      if (box->GetObject().GetLayer() == GameLayer::kPick) {
         world = box->GetTransform().TransformPoint(box->_center);
         break;
       }

@@ -19,6 +19,7 @@
 #include "platform/render/OutlineEffect.h"
 #include "platform/render/OutlineMarker.h"
 #include "puzzle/Block.h"
+#include "puzzle/GameLayer.h"
 #include "support/Harness.h"
 
 namespace tovel::testing {
@@ -76,7 +77,7 @@ class BlockTest : public RuntimeTest {
 
   Object& Cell(Vec3 position) {
     Object& cell = Make("Cell");
-    cell.SetLayer(Block::kCellLayer);
+    cell.SetLayer(GameLayer::kCell);
     cell.GetTransform().SetPosition(position);
     BoxCollider& c = cell.AddComponent<BoxCollider>();
     c._center = {0, -0.5f, 0};
@@ -90,7 +91,7 @@ class BlockTest : public RuntimeTest {
   }
   Object& Obstacle(Vec3 position) {
     Object& o = Make("Obstacle");
-    o.SetLayer(Block::kSolidLayer);
+    o.SetLayer(GameLayer::kSolid);
     o.GetTransform().SetPosition(position);
     o.AddComponent<BoxCollider>();
     return o;
@@ -114,7 +115,7 @@ class BlockTest : public RuntimeTest {
       part.AddComponent<MeshRenderer>();
       part.AddComponent<OutlineMarker>();
       Object& collider = Make("Collider", &part);
-      collider.SetLayer(Block::kSolidLayer);
+      collider.SetLayer(GameLayer::kSolid);
       collider.AddComponent<BoxCollider>();
     }
     Object& sounds = Make("Sounds", &root);
