@@ -5,11 +5,9 @@
 #include "level/GameValueTuner.h"
 #include "level/HintsContainer.h"
 #include "menus/InitializeNewUser.h"
+#include "platform/app/EngineTypes.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
-#include "platform/physics/BoxCollider.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/render/RenderTypes.h"
 #include "puzzle/Block.h"
 #include "puzzle/InvisibleTrigger.h"
 #include "puzzle/MirrorLink.h"
@@ -22,12 +20,7 @@ namespace tovel {
 
 void RegisterAllTypes(Registry& registry) {
   // The engine's components first: the game's fields refer to them.
-  registry.Register<BoxCollider>("BoxCollider")
-      .Field("_center", &BoxCollider::_center)
-      .Field("_size", &BoxCollider::_size)
-      .Field("_isTrigger", &BoxCollider::_isTrigger);
-  registry.Register<Rigidbody>("Rigidbody");
-  RegisterRenderAndAudioTypes(registry);
+  RegisterEngineTypes(registry);
   Vantor::Analytics::RegisterAnalyticsTypes(registry);
   GameValueTuner::Register(registry);
   Block::Register(registry);

@@ -18,6 +18,7 @@
 #include "level/GameController.h"
 #include "level/GameValue.h"
 #include "level/StateGamePlay.h"
+#include "platform/app/EngineTypes.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/Settings.h"
 #include "platform/audio/Audio.h"
@@ -26,7 +27,6 @@
 #include "platform/physics/LayerTable.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
-#include "platform/render/RenderTypes.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/GamesService.h"
 #include "platform/store/MemoryPreferenceStore.h"
@@ -124,7 +124,7 @@ class LevelTest : public RuntimeTest {
     physics->SetLayerTable(layers);
     audio = std::make_unique<Audio>(runtime());
     assets = std::make_unique<Assets>(content.Path());
-    RegisterRenderAndAudioAssetKinds(*assets);
+    RegisterEngineAssetKinds(*assets);
     BuildList list;
     ASSERT_TRUE(BuildList::Read(content.Path(), list, error)) << error;
     scenes =

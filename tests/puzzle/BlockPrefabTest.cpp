@@ -3,8 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/app/EngineTypes.h"
 #include "platform/assets/Assets.h"
-#include "platform/render/RenderTypes.h"
 #include "platform/scene/SceneBuilder.h"
 #include "platform/scene/SceneFile.h"
 #include "puzzle/BlockFixture.h"
@@ -15,7 +15,7 @@ namespace {
 class BlockPrefabTest : public BlockTest {
  protected:
   BlockPrefabTest() : assets(std::string(TOVEL_SOURCE_DIR) + "/content") {
-    RegisterRenderAndAudioAssetKinds(assets);
+    RegisterEngineAssetKinds(assets);
   }
   Object& Instance(const std::string& prefab, Vec3 position) {
     SceneSpec spec;

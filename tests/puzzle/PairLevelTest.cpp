@@ -5,10 +5,10 @@
 #include <gmock/gmock.h>
 
 #include "app/GameTypes.h"
+#include "platform/app/EngineTypes.h"
 #include "platform/audio/Audio.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/OutlineMarker.h"
-#include "platform/render/RenderTypes.h"
 #include "platform/scene/SceneBuilder.h"
 #include "platform/scene/SceneFile.h"
 #include "platform/services/AttributionService.h"
@@ -27,7 +27,7 @@ class PairLevelTest : public ServiceFixture {
   PairLevelTest() {
     Vantor::Analytics::detail::ResetAnalyticsManagerForTesting();
     RegisterAllTypes(registry());
-    RegisterRenderAndAudioAssetKinds(assets);
+    RegisterEngineAssetKinds(assets);
     settings.Override(EventAnalyticsService::kDelaySetting, "0");
     physics = std::make_unique<Physics>(runtime());
     LayerTable layers;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The layering check passes a tree that keeps the layers (and uses the one allowed exception)
-# and names every upward include in a tree that breaks them.
+# and names every upward include in a tree that breaks them, the engine's own order included.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 check="$here/../../scripts/check-layers"
@@ -15,7 +15,10 @@ for expected in \
   'platform/core/Engine.h includes "puzzle/Block.h"' \
   'level/GameValue.h includes "level/StateManager.h"' \
   'puzzle/Block.h includes "level/GameController.h"' \
-  'puzzle/Block.h includes "menus/SaveData.h"'; do
+  'puzzle/Block.h includes "menus/SaveData.h"' \
+  'platform/core/Engine.h includes "platform/render/Renderer.h"' \
+  'platform/assets/Asset.h includes "platform/store/Store.h"' \
+  'platform/gadgets/Widget.h is in src/platform/gadgets, which has no place'; do
   if ! grep -qF "$expected" <<<"$out"; then echo "not reported: $expected"; fail=1; fi
 done
 if grep -qF 'menus/SaveData.h includes' <<<"$out"; then

@@ -22,6 +22,7 @@
 #include <epoxy/gl.h>
 
 #include "app/GameTypes.h"
+#include "platform/app/EngineTypes.h"
 #include "platform/assets/Assets.h"
 #include "platform/audio/Audio.h"
 #include "platform/core/Object.h"
@@ -98,7 +99,7 @@ struct SampleLevel {
     RegisterAllTypes(registry);
     runtime = std::make_unique<Runtime>(&registry);
     assets = std::make_unique<Assets>(content);
-    RegisterRenderAndAudioAssetKinds(*assets);
+    RegisterEngineAssetKinds(*assets);
     physics = std::make_unique<Physics>(*runtime);
     LayerTable layers;
     if (LayerTable::Read(content + "/physics.json", layers, error)) physics->SetLayerTable(layers);

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/app/EngineTypes.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/Settings.h"
 #include "platform/audio/Audio.h"
@@ -14,7 +15,6 @@
 #include "platform/core/Runtime.h"
 #include "platform/physics/LayerTable.h"
 #include "platform/physics/Physics.h"
-#include "platform/render/RenderTypes.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/services/SqliteGamesService.h"
 #include "platform/store/SqlitePreferenceStore.h"
@@ -71,7 +71,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   _games =
       SqliteGamesService::Open(_dataDir, _settings.get(), runtime.GetQueue(), runtime.GetLog());
   _assets = std::make_unique<Assets>(options.contentRoot);
-  RegisterRenderAndAudioAssetKinds(*_assets);
+  RegisterEngineAssetKinds(*_assets);
   _physics = std::make_unique<Physics>(runtime);
   std::error_code missing;
   const std::string layerFile = options.contentRoot + "/physics.json";

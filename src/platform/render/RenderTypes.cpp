@@ -1,7 +1,6 @@
 #include "platform/render/RenderTypes.h"
 
 #include "platform/assets/Assets.h"
-#include "platform/audio/AudioTypes.h"
 #include "platform/core/Registry.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -41,16 +40,6 @@ void RegisterRenderTypes(Registry& registry) {
 
 void RegisterRenderAssetKinds(Assets& assets) {
   assets.RegisterKind(Material::kAssetType, &Material::LoadFile);
-}
-
-void RegisterRenderAndAudioTypes(Registry& registry) {
-  RegisterRenderTypes(registry);
-  RegisterAudioTypes(registry);
-}
-
-void RegisterRenderAndAudioAssetKinds(Assets& assets) {
-  RegisterRenderAssetKinds(assets);
-  RegisterAudioAssetKinds(assets);
 }
 
 }  // namespace tovel

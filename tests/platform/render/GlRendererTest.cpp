@@ -249,7 +249,7 @@ TEST_F(GlRendererLevelTest, TheDebugOverlayDrawsTheCollidersByKindOnlyWhileOn) {
 class GlRendererSceneTest : public RuntimeTest {
  protected:
   GlRendererSceneTest() {
-    RegisterRenderAndAudioTypes(registry());
+    RegisterEngineTypes(registry());
     input().Push(InputEvent::ScreenSize(Offscreen::kWidth, Offscreen::kHeight));
   }
   void SetUp() override { START_OFFSCREEN(offscreen); }

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/app/EngineTypes.h"
 #include "platform/assets/Assets.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioSource.h"
@@ -16,7 +17,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OutlineEffect.h"
 #include "platform/render/OutlineMarker.h"
-#include "platform/render/RenderTypes.h"
 #include "platform/scene/SceneBuilder.h"
 #include "platform/scene/SceneFile.h"
 #include "support/Harness.h"
@@ -30,11 +30,11 @@ using ::testing::HasSubstr;
 class RenderSceneTest : public RuntimeTest {
  protected:
   RenderSceneTest() {
-    RegisterRenderAndAudioTypes(registry());
+    RegisterEngineTypes(registry());
     folder.Write("content/materials/wood.json", R"({"color": [0.6, 0.4, 0.2]})");
     folder.Write("content/sounds/beep.wav", EncodeWav({1000, 1, std::vector<std::int16_t>(500)}));
     assets = std::make_unique<Assets>(folder.Path("content"));
-    RegisterRenderAndAudioAssetKinds(*assets);
+    RegisterEngineAssetKinds(*assets);
   }
   void TearDown() override {
     audio.reset();

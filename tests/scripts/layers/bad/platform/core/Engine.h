@@ -1,1 +1,2 @@
+#include "platform/render/Renderer.h"
 #include "puzzle/Block.h"

@@ -1,0 +1,20 @@
+#include "platform/app/EngineTypes.h"
+
+#include "platform/audio/AudioTypes.h"
+#include "platform/physics/PhysicsRegistration.h"
+#include "platform/render/RenderTypes.h"
+
+namespace tovel {
+
+void RegisterEngineTypes(Registry& registry) {
+  RegisterPhysicsTypes(registry);
+  RegisterRenderTypes(registry);
+  RegisterAudioTypes(registry);
+}
+
+void RegisterEngineAssetKinds(Assets& assets) {
+  RegisterRenderAssetKinds(assets);
+  RegisterAudioAssetKinds(assets);
+}
+
+}  // namespace tovel

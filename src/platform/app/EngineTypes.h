@@ -1,0 +1,15 @@
+#pragma once
+// The engine's own component types and asset kinds, each folder's registration in one call, so
+// a program (or a test) that wants the whole engine makes two calls and no list to keep up.
+
+namespace tovel {
+
+class Assets;
+class Registry;
+
+// Physics, rendering and audio components.
+void RegisterEngineTypes(Registry& registry);
+// Materials and audio clips.
+void RegisterEngineAssetKinds(Assets& assets);
+
+}  // namespace tovel

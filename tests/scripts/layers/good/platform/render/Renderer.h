@@ -1,0 +1,3 @@
+#include "platform/core/Thing.h"
+#include "platform/math/Math.h"
+#include "platform/render/Mesh.h"
