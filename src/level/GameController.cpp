@@ -5,6 +5,7 @@
 #include "level/GameValue.h"
 #include "level/HintsContainer.h"
 #include "level/StateGamePlay.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
@@ -114,15 +115,7 @@ bool GameController::FindLevelParts(std::string& missing) {
 void GameController::Start() {
   std::string missing;
   if (!FindLevelParts(missing)) {
-    std::string scene = ActiveSceneName();
-    std::string message = fmt::format("level data: {}GameController on \"{}\": {}",
-                                      scene.empty() ? "" : fmt::format("scene \"{}\": ", scene),
-                                      GetObject().GetName(), missing);
-    if (Runtime* runtime = Runtime::Current()) {
-      runtime->ReportContentError(message);
-    } else {
-      Log::Line(message);
-    }
+    ReportContentError(*this, "", missing);
     return;
   }
   PreferenceStore* prefs = Preferences();

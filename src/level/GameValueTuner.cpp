@@ -1,7 +1,7 @@
 #include "level/GameValueTuner.h"
 
 #include "level/GameValue.h"
-#include "platform/core/Log.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "platform/render/Camera.h"
@@ -26,8 +26,7 @@ void GameValueTuner::Start() {
     effect->_lineThickness = _outlineThickness;
   } else {
     // A level with a tuner needs both; the yaw limits still apply.
-    Log::Format("level data: GameValueTuner on \"{}\": the main camera has no outline effect",
-                GetObject().GetName());
+    ReportContentError(*this, "", "the main camera has no OutlineEffect to tune");
   }
   GameValue::cameraYawMin = 90 + _cameraHorizontalLimit;
   GameValue::cameraYawMax = 270 - _cameraHorizontalLimit;

@@ -3,24 +3,14 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/core/Log.h"
+#include <fmt/format.h>
+
+#include "platform/core/ContentError.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "puzzle/Block.h"
 
 namespace tovel {
-
-namespace {
-
-std::string PathOf(const Object& object) {
-  std::string path = object.GetName();
-  for (const Transform* t = object.GetTransform().GetParent(); t; t = t->GetParent()) {
-    path = t->GetObject().GetName() + "/" + path;
-  }
-  return path;
-}
-
-}  // namespace
 
 void HintsContainer::Register(Registry& registry) {
   registry.Register<HintsContainer>("HintsContainer")
@@ -31,8 +21,7 @@ void HintsContainer::Start() {
   block.clear();
   Transform* parent = GetTransform().GetParent();
   if (!parent) {
-    Log::Format("level data: HintsContainer on \"{}\" has no parent, so no blocks to hide",
-                PathOf(GetObject()));
+    ReportContentError(*this, "", "it has no parent, so no blocks to hide");
     return;
   }
   for (Block* b : parent->GetObject().GetComponentsInChildren<Block>()) block.emplace_back(b);
@@ -42,10 +31,10 @@ void HintsContainer::Start() {
   for (std::size_t i = 0; i < steps.ChildCount(); ++i) {
     const Object& step = steps.GetChild(i).GetObject();
     if (!step.GetComponentsInChildren<Block>().empty()) {
-      Log::Format(
-          "level data: HintsContainer on \"{}\": hint step \"{}\" is active with blocks at the "
-          "start; make it inactive in the scene",
-          PathOf(GetObject()), step.GetName());
+      ReportContentError(*this, "",
+                         fmt::format("hint step \"{}\" is active with blocks at the start; make "
+                                     "it inactive in the scene",
+                                     step.GetName()));
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/audio/AudioSource.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
@@ -70,8 +71,7 @@ void Block::Awake() {
   Camera* camera = Camera::Main();
   _outlineEffect = camera ? camera->GetComponent<OutlineEffect>() : nullptr;
   if (!_outlineEffect) {
-    Log::Format("level data: block \"{}\": the main camera has no outline effect",
-                GetObject().GetName());
+    ReportContentError(*this, "", "the main camera has no OutlineEffect to outline the block");
   }
 }
 
@@ -88,7 +88,7 @@ void Block::Start() {
   _rotation = math::QuarterTurns(GetTransform().LocalEulerAngles().y);
   _rotationType = 1 << _rotation;
   if (!_rigidbody) {
-    Log::Format("level data: block \"{}\" has no rigid body on its root", GetObject().GetName());
+    ReportContentError(*this, "_rigidbody", "the block's root object has no Rigidbody");
   }
   const std::pair<const char*, const Ref<AudioSource>*> sources[] = {
       {"_blockMove", &_blockMove},
@@ -98,8 +98,7 @@ void Block::Start() {
       {"_blockInvalidMove", &_blockInvalidMove},
       {"_blockPairMove", &_blockPairMove}};
   for (const auto& [name, source] : sources) {
-    if (!*source)
-      Log::Format("level data: block \"{}\": {} is not set", GetObject().GetName(), name);
+    if (!*source) ReportContentError(*this, name, "not set");
   }
 }
 

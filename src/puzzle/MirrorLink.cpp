@@ -1,6 +1,6 @@
 #include "puzzle/MirrorLink.h"
 
-#include "platform/core/Log.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "puzzle/Block.h"
@@ -15,7 +15,7 @@ void MirrorLink::Register(Registry& registry) {
 
 void MirrorLink::Start() {
   if (!_blockA || !_blockB) {
-    Log::Format("level data: MirrorLink on \"{}\" needs two blocks", GetObject().GetName());
+    ReportContentError(*this, !_blockA ? "_blockA" : "_blockB", "not set: a link needs two blocks");
     return;
   }
   _blockA->SetLinkedBlock(_blockB.Get(), Block::MIRROR);

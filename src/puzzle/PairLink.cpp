@@ -1,6 +1,6 @@
 #include "puzzle/PairLink.h"
 
-#include "platform/core/Log.h"
+#include "platform/core/ContentError.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "puzzle/Block.h"
@@ -15,7 +15,7 @@ void PairLink::Register(Registry& registry) {
 
 void PairLink::Start() {
   if (!_blockA || !_blockB) {
-    Log::Format("level data: PairLink on \"{}\" needs two blocks", GetObject().GetName());
+    ReportContentError(*this, !_blockA ? "_blockA" : "_blockB", "not set: a link needs two blocks");
     return;
   }
   _blockA->SetLinkedBlock(_blockB.Get(), Block::PAIR);

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include "support/Program.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -45,7 +48,7 @@ TEST(HeadlessRunner, ExitStatusAndMessageForEachOutcome) {
        "content/scenes/Broken.json: Board/Cell: unknown key \"positon\""},
       {"a level without its root stops the run with one content error",
        "run --headless --scene NoRoot --frames 30", 1,
-       "tovel: level data: scene \"NoRoot\": GameController on \"Level\": no active object "
+       "tovel: content error: content/scenes/NoRoot.json: Level: GameController: no active object "
        "named \"TovelRoot\""},
       {"a scene not in the build list", "run --headless --scene Elsewhere", 1,
        "\"Elsewhere\" is not in the build list"},
@@ -69,6 +72,43 @@ TEST(HeadlessRunner, HelpListsTheOptions) {
        {"--headless", "--scene", "--script", "--frames", "--size", "--data-dir"}) {
     EXPECT_THAT(r.out, HasSubstr(option));
   }
+}
+
+// The game's own content with one fault: the block prefab has lost its rigid body. Every block of
+// the level reports it; the run stops on the first with one line naming where to look.
+TEST(HeadlessRunner, ABlockPrefabWithoutItsBodyEndsTheRunWithOneContentError) {
+  namespace fs = std::filesystem;
+  tovel::testing::TempFolder folder;
+  const fs::path content = folder.Dir() / "content";
+  fs::copy(fs::path(TOVEL_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
+  const fs::path prefab = content / "prefabs" / "Block.json";
+  nlohmann::json block;
+  {
+    std::ifstream in(prefab);
+    in >> block;
+  }
+  nlohmann::json& components = block["root"]["components"];
+  ASSERT_EQ(components[0]["type"], "Rigidbody") << "the prefab's layout changed";
+  components.erase(components.begin());
+  std::ofstream(prefab) << block.dump(2);
+
+  const Result r = tovel::testing::RunTovelWithContentAt(
+      content.string(), "run --headless --scene Level0101 --frames 10");
+  EXPECT_EQ(r.status, 1) << r.out;
+  std::size_t lines = 0;
+  std::string last;
+  std::istringstream out(r.out);
+  for (std::string line; std::getline(out, line);) {
+    if (line.rfind("tovel: ", 0) == 0) {
+      ++lines;
+      last = line;
+    }
+  }
+  EXPECT_EQ(lines, 1u) << r.out;
+  EXPECT_EQ(last,
+            "tovel: content error: content/scenes/Level0101.json: "
+            "GameController/TovelRoot/NormalMode/Blocks/Crate: Block._rigidbody: the block's root "
+            "object has no Rigidbody");
 }
 
 TEST(HeadlessRunner, TheDataFolderGetsTheLogAndTheStore) {

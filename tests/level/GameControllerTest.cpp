@@ -74,12 +74,12 @@ TEST_F(GameControllerTest, AMissingPartIsOneContentErrorNamingIt) {
     scene.replace(at, std::string(c.from).size(), c.to);
     Load("Level0101", scene);
     Step(3);
-    EXPECT_EQ(
-        runtime().FirstContentError(),
-        std::string("level data: scene \"Level0101\": GameController on \"GameController\": ") +
-            c.message);
+    EXPECT_EQ(runtime().FirstContentError(),
+              std::string("content error: content/scenes/Level0101.json: GameController: "
+                          "GameController: ") +
+                  c.message);
     int lines = 0;
-    for (const std::string& line : LogLines()) lines += line.find("level data: scene") == 0;
+    for (const std::string& line : LogLines()) lines += line.find("content error: ") == 0;
     EXPECT_EQ(lines, 1);
     EXPECT_FALSE(Controller().IsReady());
     Unload();

@@ -46,7 +46,7 @@ TEST_F(GameValueTunerTest, ColoursGoToTheOutlineEffectAndTheYawRangeIsPulledIn) 
   Step();
   EXPECT_FLOAT_EQ(GameValue::cameraYawMin, 90);
   EXPECT_FLOAT_EQ(GameValue::cameraYawMax, 270);
-  EXPECT_TRUE(LogContains("the main camera has no outline effect"));
+  EXPECT_TRUE(LogContains("Tuner: GameValueTuner: the main camera has no OutlineEffect to tune"));
 }
 
 }  // namespace

@@ -136,18 +136,19 @@ TEST_F(HintsContainerTest, HiddenBlocksComeBackWhereThePlayerLeftThemAndStillPla
   ExpectAt(*a, {-1, 0, -1});
 }
 
-TEST_F(HintsContainerTest, BadLevelDataIsReportedWithTheContainersPath) {
+TEST_F(HintsContainerTest, BadLevelDataIsAContentErrorWithTheContainersPath) {
   Object& controller = Make("GameController");
   Object& hintsObject = Make("Hints", &controller);
   hintsObject.AddComponent<HintsContainer>();
   Make("Step0", &hintsObject).AddComponent<Block>();
   Make("Orphan").AddComponent<HintsContainer>();
   Begin();
-  EXPECT_TRUE(LogHas(
-      "level data: HintsContainer on \"GameController/Hints\": hint step \"Step0\" is active with "
-      "blocks at the start; make it inactive in the scene"));
   EXPECT_TRUE(
-      LogHas("level data: HintsContainer on \"Orphan\" has no parent, so no blocks to hide"));
+      LogHas("content error: (made at run time): GameController/Hints: HintsContainer: hint step "
+             "\"Step0\" is active with blocks at the start; make it inactive in the scene"));
+  EXPECT_TRUE(LogHas(
+      "content error: (made at run time): Orphan: HintsContainer: it has no parent, so no blocks "
+      "to hide"));
 }
 
 }  // namespace

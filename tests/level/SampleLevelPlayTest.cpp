@@ -22,7 +22,7 @@ tovel::testing::ProgramResult Play(const std::string& script) {
 TEST(SampleLevelPlay, ASequenceOfMovesPlaysAsAPlayerWouldAndEachOutcomeHolds) {
   const auto r = Play("level0101.script");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("level data:")));
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("content error:")));
 }
 
 TEST(SampleLevelPlay, AFailedCheckEndsTheRunNamingIt) {

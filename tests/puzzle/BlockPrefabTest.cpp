@@ -37,7 +37,7 @@ TEST_F(BlockPrefabTest, BlocksFromThePrefabsSlideAndPushOnPrefabCells) {
   twoPart._canPushed = true;
   Instance("prefabs/Obstacle.json", {3, 0, 1});
   Begin();
-  EXPECT_THAT(LogLines(), ::testing::Each(::testing::Not(::testing::HasSubstr("level data"))));
+  EXPECT_THAT(LogLines(), ::testing::Each(::testing::Not(::testing::HasSubstr("content error"))));
   EXPECT_EQ(single._boxColliders.size(), 1u);
   EXPECT_EQ(twoPart._boxColliders.size(), 2u);
   ASSERT_TRUE(single._blockMove);

@@ -13,11 +13,10 @@ struct ProgramResult {
   std::string out;  // standard output and standard error together
 };
 
-// `tovel ARGS` with the content folder `content` (relative to the source tree).
-inline ProgramResult RunTovel(const std::string& args,
-                              const std::string& content = "tests/app/content") {
-  const std::string command = std::string("TOVEL_CONTENT_DIR=") + TOVEL_SOURCE_DIR + "/" + content +
-                              " " + TOVEL_BINARY + " " + args + " 2>&1";
+// `tovel ARGS` with the content folder at `contentDir`.
+inline ProgramResult RunTovelWithContentAt(const std::string& contentDir, const std::string& args) {
+  const std::string command =
+      "TOVEL_CONTENT_DIR=" + contentDir + " " + TOVEL_BINARY + " " + args + " 2>&1";
   ProgramResult r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;
@@ -27,6 +26,12 @@ inline ProgramResult RunTovel(const std::string& args,
   const int raw = pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+// `tovel ARGS` with the content folder `content` (relative to the source tree).
+inline ProgramResult RunTovel(const std::string& args,
+                              const std::string& content = "tests/app/content") {
+  return RunTovelWithContentAt(std::string(TOVEL_SOURCE_DIR) + "/" + content, args);
 }
 
 }  // namespace tovel::testing

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "platform/core/Assert.h"
+
 namespace tovel {
 
 using Id = std::uint64_t;  // unique for the life of the process, never reused; 0 is none
@@ -40,8 +42,9 @@ class Ref {
       return static_cast<T*>(handle_detail::LookupComponent(_id));
     }
   }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  // Only for a reference known to be live: test it (or Get it) first when it may be gone.
+  T* operator->() const { return Live(); }
+  T& operator*() const { return *Live(); }
   explicit operator bool() const { return Get() != nullptr; }
 
   Id GetId() const { return _id; }
@@ -58,6 +61,12 @@ class Ref {
   friend bool operator==(const Ref& a, std::nullptr_t) { return a.Get() == nullptr; }
 
  private:
+  T* Live() const {
+    T* target = Get();
+    TOVEL_ASSERT(target != nullptr, "the reference's target is gone or was never set");
+    return target;
+  }
+
   Id _id = 0;
 };
 

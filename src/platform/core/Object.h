@@ -27,6 +27,13 @@ class Object {
   World& GetWorld() const { return *_world; }
   const std::string& GetName() const { return _name; }
   void SetName(std::string name) { _name = std::move(name); }
+  // The names from the root down to this object, joined by '/': "TovelRoot/Blocks/Crate".
+  std::string Path() const;
+  // The scene (or prefab) file this object was built from, as messages name it
+  // ("content/scenes/Level0101.json"); copies keep their original's. Empty for objects made in
+  // code.
+  const std::string& SourceFile() const;
+  void SetSourceFile(std::shared_ptr<const std::string> file) { _sourceFile = std::move(file); }
   // Layers are 0-31; a value outside is clamped into that range.
   int GetLayer() const { return _layer; }
   void SetLayer(int layer);
@@ -79,6 +86,7 @@ class Object {
   bool _pendingCreation = false;  // created by a scene activation, hooks not yet run
   Transform _transform{*this};
   std::vector<std::unique_ptr<Component>> _components;
+  std::shared_ptr<const std::string> _sourceFile;  // shared by every object of one file
 };
 
 }  // namespace tovel

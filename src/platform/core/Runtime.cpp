@@ -1,5 +1,7 @@
 #include "platform/core/Runtime.h"
 
+#include "platform/core/Assert.h"
+
 namespace tovel {
 
 namespace {
@@ -36,6 +38,8 @@ void Runtime::PhysicsSteps() {
 }
 
 void Runtime::RunFrame(double nextDeltaSeconds) {
+  TOVEL_ASSERT(!_inFrame, "RunFrame was called from inside a frame (a hook or a stage)");
+  _inFrame = true;
   // Counted from 1, so that a routine started before the first frame counts as started
   // before frame 0 and resumes in it.
   _world.Routines().SetClock(_clock.FrameCount() + 1, _clock.FrameTimeNs());
@@ -60,6 +64,7 @@ void Runtime::RunFrame(double nextDeltaSeconds) {
   if (_stages.sceneActivation) _stages.sceneActivation();  // 13
   _world.ReleaseGarbage();
   _clock.Advance(GameClock::DeltaFromSeconds(nextDeltaSeconds));  // 14
+  _inFrame = false;
 }
 
 float Time::time() { return currentRuntime ? currentRuntime->Clock().Time() : 0.0f; }

@@ -80,8 +80,9 @@ class Runtime {
   // Runs steps 1 to 13 of one frame, then advances game time by `nextDeltaSeconds`.
   void RunFrame(double nextDeltaSeconds);
 
-  // Content that the game cannot run (a level scene missing a required part): the message is
-  // logged as it stands and kept; the headless runner stops on the first one.
+  // Logs a line about content the game cannot run, as it stands, and keeps the first one; the
+  // headless runner stops on it. Components report through ReportContentError in
+  // ContentError.h, which writes the line this takes.
   void ReportContentError(const std::string& message);
   // The first reported message; empty when there was none.
   const std::string& FirstContentError() const { return _contentError; }
@@ -98,6 +99,7 @@ class Runtime {
   RuntimeServices _services;
   World _world;
   std::string _contentError;
+  bool _inFrame = false;
   Runtime* _previous;
 };
 

@@ -205,6 +205,7 @@ Object* World::CopySubtree(const Object& original, Object* parent,
   created.push_back(&copy);
   remap[original._id] = copy._id;
   copy._layer = original._layer;
+  copy._sourceFile = original._sourceFile;
   copy._activeSelf = original._activeSelf;
   copy._activeInHierarchy = original._activeSelf && (!parent || parent->_activeInHierarchy);
   const Transform& from = original._transform;

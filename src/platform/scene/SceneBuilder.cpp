@@ -1,6 +1,7 @@
 #include "platform/scene/SceneBuilder.h"
 
 #include <map>
+#include <memory>
 #include <utility>
 
 #include <fmt/format.h>
@@ -153,9 +154,11 @@ std::string Join(const std::string& parent, const std::string& name) {
 
 bool CreateTree(const ObjectSpec& spec, Object* parent, const std::string& parentPath, World& world,
                 const Registry& registry, Resolver& resolver, std::vector<BuiltComponent>& built,
-                Object*& created, std::string& error) {
+                const std::shared_ptr<const std::string>& source, Object*& created,
+                std::string& error) {
   Object& o = world.CreateObject(spec.name, parent);
   created = &o;
+  o.SetSourceFile(source);
   const std::string path = Join(parentPath, spec.name);
   o.SetLayer(spec.layer);
   Transform& t = o.GetTransform();
@@ -177,7 +180,7 @@ bool CreateTree(const ObjectSpec& spec, Object* parent, const std::string& paren
   }
   for (const ObjectSpec& child : spec.children) {
     Object* ignored = nullptr;
-    if (!CreateTree(child, &o, path, world, registry, resolver, built, ignored, error))
+    if (!CreateTree(child, &o, path, world, registry, resolver, built, source, ignored, error))
       return false;
   }
   // Deactivated last, so its children were created under it either way.
@@ -193,10 +196,13 @@ bool SceneBuilder::Build(const SceneSpec& spec, World& world, const Registry& re
   std::vector<BuiltComponent> built;
   std::vector<Object*> made;
   bool ok = true;
+  // Messages about the objects later name the scene, not the prefabs inside it: the instance in
+  // the scene is what a designer opens.
+  const auto source = std::make_shared<const std::string>(spec.file);
   world.BeginSceneBatch();
   for (const ObjectSpec& root : spec.roots) {
     Object* created = nullptr;
-    ok = CreateTree(root, nullptr, "", world, registry, resolver, built, created, error);
+    ok = CreateTree(root, nullptr, "", world, registry, resolver, built, source, created, error);
     if (created) made.push_back(created);
     if (!ok) break;
   }

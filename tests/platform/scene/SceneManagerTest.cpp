@@ -106,6 +106,30 @@ TEST_F(SceneManagerTest, PersistentObjectsSurviveAndComeLastInHierarchyOrder) {
   EXPECT_EQ(order[1]->GetName(), "Services");
 }
 
+// Content errors name the file an object came from: the scene for everything in it (prefab
+// instances included, as the instance is what a designer edits), the prefab for the objects that
+// live for the whole run, and a copy's original's file.
+TEST_F(SceneManagerTest, ObjectsKnowTheFileTheyWereBuiltFrom) {
+  Write("prefabs/Part.json", R"({"root": {"name": "Part", "children": [{"name": "Inner"}]}})");
+  Write("scenes/WithPrefab.json",
+        R"({"objects": [{"name": "Board", "children": [{"prefab": "prefabs/Part.json"}]}]})");
+  SceneManager& scenes = Scenes({"WithPrefab"});
+  ASSERT_TRUE(scenes.InstancePersistent("prefabs/Services.json"));
+  ASSERT_TRUE(scenes.LoadNow("WithPrefab"));
+  Step();
+  Object* inner = world().Find("Inner");
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->Path(), "Board/Part/Inner");
+  EXPECT_EQ(inner->SourceFile(), "content/scenes/WithPrefab.json");
+  EXPECT_EQ(world().Find("Board")->SourceFile(), "content/scenes/WithPrefab.json");
+  EXPECT_EQ(world().Find("Services")->SourceFile(), "content/prefabs/Services.json");
+  Object* copy = world().Instantiate(*world().Find("Part"));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetTransform().GetChild(0).GetObject().SourceFile(),
+            "content/scenes/WithPrefab.json");
+  EXPECT_EQ(Make("Loose").SourceFile(), "");
+}
+
 TEST_F(SceneManagerTest, AFailedLoadLogsOneLineAndTheGameCarriesOn) {
   SceneManager& scenes = Scenes({"First", "Broken", "Missing"});
   ASSERT_TRUE(scenes.LoadNow("First"));
