@@ -72,6 +72,19 @@ std::optional<DependencyStatus> ParseDependencyStatus(std::string_view setting) 
   return std::nullopt;
 }
 
+namespace {
+
+bool UseWorker(const Settings* settings) {
+#if defined(__EMSCRIPTEN__)
+  static_cast<void>(settings);
+  return false;  // a plain static server gives the page no threads
+#else
+  return settings ? settings->GetBool(EventAnalyticsService::kWorkerSetting, true) : true;
+#endif
+}
+
+}  // namespace
+
 DependencyCheck::~DependencyCheck() { Cancel(); }
 
 DependencyCheck& DependencyCheck::operator=(DependencyCheck&& other) noexcept {
@@ -127,6 +140,11 @@ DependencyCheck EventAnalyticsService::CheckAndFixDependenciesAsync(
 
   DependencyCheck check;
   check._shared = std::make_shared<DependencyCheck::Shared>();
+  if (!UseWorker(settings) && queue) {
+    WaitOnMainThread(check._shared, std::chrono::steady_clock::now(), delayMs, status, *queue,
+                     std::move(continuation));
+    return check;
+  }
   check._worker = std::thread(
       [shared = check._shared, status, delayMs, queue, continuation = std::move(continuation)] {
         {
@@ -143,6 +161,32 @@ DependencyCheck EventAnalyticsService::CheckAndFixDependenciesAsync(
         if (queue) queue->Post([shared] { shared->delivered = true; });
       });
   return check;
+}
+
+// The check without a thread: each frame's delivery of the main-thread queue looks at the clock
+// and posts the look again for the next frame, until the delay has passed or the check is
+// cancelled. The continuation then runs here, and the completion arrives a frame later, as a
+// worker's would.
+void EventAnalyticsService::WaitOnMainThread(std::shared_ptr<DependencyCheck::Shared> shared,
+                                             std::chrono::steady_clock::time_point start,
+                                             int delayMs, DependencyStatus status,
+                                             MainThreadQueue& queue,
+                                             std::function<void(DependencyStatus)> continuation) {
+  queue.Post([shared = std::move(shared), start, delayMs, status, &queue,
+              continuation = std::move(continuation)]() mutable {
+    {
+      std::lock_guard lock(shared->mutex);
+      if (shared->cancelled) return;
+    }
+    const bool due = delayMs >= 0 &&
+                     std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(delayMs);
+    if (!due) {
+      WaitOnMainThread(std::move(shared), start, delayMs, status, queue, std::move(continuation));
+      return;
+    }
+    if (continuation) continuation(status);
+    queue.Post([shared] { shared->delivered = true; });
+  });
 }
 
 const EventAnalyticsApp& EventAnalyticsService::DefaultInstance() {

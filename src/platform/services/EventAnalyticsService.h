@@ -8,14 +8,20 @@
 // collection is on (it starts on). Parameters keep their order; a value of none is null.
 //
 // Start-up goes through an asynchronous check of the service's dependencies. The stand-in's
-// check waits on a worker thread, then runs the caller's continuation there with the status the
-// settings choose:
+// check waits, then runs the caller's continuation with the status the settings choose:
 //   "analytics.dependencyStatus"   "available" (default), "missing", "disabled", "outOfDate" or
 //                                  "invalid"; anything else is logged and reports Invalid
-//   "analytics.dependencyDelayMs"  how long the check takes, default 250; a negative value
-//                                  makes a check that never finishes (until cancelled)
+//   "analytics.dependencyDelayMs"  how long the check takes (wall clock), default 250; a
+//                                  negative value makes a check that never finishes (until
+//                                  cancelled)
+//   "analytics.dependencyWorker"   true (the default where threads exist): the wait and the
+//                                  continuation run on a worker thread; false (always in the
+//                                  web build, which has no threads): both run on the main
+//                                  thread, the wait as a look at the clock from the main-thread
+//                                  queue once a frame, the continuation from that queue
 // After the continuation returns, its completion is posted to the main-thread queue of the
-// runtime that started the check; DependencyCheck::IsComplete turns true when that is delivered.
+// runtime that started the check; DependencyCheck::IsComplete turns true when that is delivered,
+// in a later frame either way.
 //
 // The service's own lines start with "[EventAnalytics]" and are written when their level is at
 // least the one SetLogLevel chose (Debug by default): Debug for each event recorded or held back
@@ -26,6 +32,7 @@
 // check's continuation calls them on the worker); LogEvent and starting a check are main-thread
 // only.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -38,6 +45,8 @@
 #include <vector>
 
 namespace tovel {
+
+class MainThreadQueue;
 
 enum class AnalyticsLogLevel : std::int32_t {
   Verbose = 0,
@@ -114,6 +123,7 @@ class EventAnalyticsService {
   static constexpr const char* kEventsFile = "analytics-events.jsonl";
   static constexpr const char* kStatusSetting = "analytics.dependencyStatus";
   static constexpr const char* kDelaySetting = "analytics.dependencyDelayMs";
+  static constexpr const char* kWorkerSetting = "analytics.dependencyWorker";
   static constexpr int kDefaultDelayMs = 250;
 
   EventAnalyticsService() = delete;
@@ -121,8 +131,9 @@ class EventAnalyticsService {
   static void SetLogLevel(AnalyticsLogLevel level);
   static AnalyticsLogLevel GetLogLevel();
 
-  // Starts the check on a worker thread; `continuation` runs there with the status. The status
-  // and the delay are read from the current runtime's settings now (defaults without any).
+  // Starts the check; `continuation` runs on the worker, or on the main thread, with the status.
+  // The status, the delay and the thread are read from the current runtime's settings now
+  // (defaults without any).
   static DependencyCheck CheckAndFixDependenciesAsync(
       std::function<void(DependencyStatus)> continuation);
 
@@ -136,6 +147,12 @@ class EventAnalyticsService {
   static bool IsCrashCollectionEnabled();
 
   static void LogEvent(std::string_view name, const std::vector<AnalyticsParameter>& parameters);
+
+ private:
+  static void WaitOnMainThread(std::shared_ptr<DependencyCheck::Shared> shared,
+                               std::chrono::steady_clock::time_point start, int delayMs,
+                               DependencyStatus status, MainThreadQueue& queue,
+                               std::function<void(DependencyStatus)> continuation);
 };
 
 namespace services_detail {

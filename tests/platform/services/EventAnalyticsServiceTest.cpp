@@ -1,6 +1,7 @@
 // The local event analytics service: what gets recorded and what its own log level shows, and
-// the dependency check, whose continuation runs on a real worker thread and whose completion
-// reaches the main thread through the main-thread queue.
+// the dependency check, whose continuation runs on a real worker thread (or, without threads, on
+// the main thread from the main-thread queue) and whose completion reaches the main thread
+// through the main-thread queue in a later frame.
 
 #include <atomic>
 #include <optional>
@@ -104,7 +105,7 @@ struct StatusCase {
   bool logged;  // the setting itself is reported
 };
 
-TEST_F(EventAnalyticsServiceTest, TheCheckReportsTheStatusTheSettingsChooseOnAWorkerThread) {
+TEST_F(EventAnalyticsServiceTest, TheCheckReportsTheStatusTheSettingsChooseOnEitherThread) {
   const std::vector<StatusCase> cases = {
       {nullptr, DependencyStatus::Available, "Available", false},
       {"available", DependencyStatus::Available, "Available", false},
@@ -114,50 +115,61 @@ TEST_F(EventAnalyticsServiceTest, TheCheckReportsTheStatusTheSettingsChooseOnAWo
       {"invalid", DependencyStatus::Invalid, "Invalid", false},
       {"Available", DependencyStatus::Invalid, "Invalid", true},
   };
-  for (const StatusCase& c : cases) {
-    SCOPED_TRACE(c.setting ? c.setting : "(not set)");
-    settings = Settings();
-    settings.Override(EventAnalyticsService::kDelaySetting, "0");
-    if (c.setting) settings.Override(EventAnalyticsService::kStatusSetting, c.setting);
-    ClearLog();
+  for (const bool worker : {true, false}) {
+    for (const StatusCase& c : cases) {
+      SCOPED_TRACE(c.setting ? c.setting : "(not set)");
+      SCOPED_TRACE(worker ? "on a worker" : "on the main thread");
+      settings = Settings();
+      settings.Override(EventAnalyticsService::kDelaySetting, "0");
+      if (!worker) settings.Override(EventAnalyticsService::kWorkerSetting, "false");
+      if (c.setting) settings.Override(EventAnalyticsService::kStatusSetting, c.setting);
+      ClearLog();
 
-    Seen seen;
-    DependencyCheck check = EventAnalyticsService::CheckAndFixDependenciesAsync(Recorder(seen));
-    EXPECT_TRUE(check.IsRunning());
-    // However fast the worker is, its news only arrives with a frame.
-    EXPECT_FALSE(check.IsComplete());
-    ASSERT_TRUE(StepUntil([&] { return check.IsComplete(); }));
+      Seen seen;
+      DependencyCheck check = EventAnalyticsService::CheckAndFixDependenciesAsync(Recorder(seen));
+      EXPECT_TRUE(check.IsRunning());
+      // However fast the worker is, its news only arrives with a frame; without a worker nothing
+      // runs inside the call.
+      EXPECT_FALSE(check.IsComplete());
+      if (!worker) {
+        EXPECT_EQ(seen.calls, 0);
+      }
+      ASSERT_TRUE(StepUntil([&] { return check.IsComplete(); }));
 
-    EXPECT_EQ(seen.calls, 1);
-    EXPECT_EQ(seen.status, c.status);
-    EXPECT_NE(seen.thread, std::this_thread::get_id());
-    EXPECT_STREQ(DependencyStatusName(c.status), c.name);
-    if (c.logged) {
-      EXPECT_THAT(
-          LogLines(),
-          ElementsAre(std::string("[EventAnalytics] analytics.dependencyStatus \"") + c.setting +
-                      "\" is not one of available, missing, disabled, outOfDate, "
-                      "invalid; the check reports Invalid"));
-    } else {
-      EXPECT_THAT(LogLines(), IsEmpty());
+      EXPECT_EQ(seen.calls, 1);
+      EXPECT_EQ(seen.status, c.status);
+      EXPECT_EQ(seen.thread == std::this_thread::get_id(), !worker);
+      EXPECT_STREQ(DependencyStatusName(c.status), c.name);
+      if (c.logged) {
+        EXPECT_THAT(
+            LogLines(),
+            ElementsAre(std::string("[EventAnalytics] analytics.dependencyStatus \"") + c.setting +
+                        "\" is not one of available, missing, disabled, outOfDate, "
+                        "invalid; the check reports Invalid"));
+      } else {
+        EXPECT_THAT(LogLines(), IsEmpty());
+      }
     }
   }
 }
 
 TEST_F(EventAnalyticsServiceTest, ACancelledCheckNeverRunsItsContinuation) {
   // -1 never finishes by itself; a long delay must be cut short by the cancel too.
-  for (const char* delay : {"-1", "600000"}) {
-    SCOPED_TRACE(delay);
-    settings.Override(EventAnalyticsService::kDelaySetting, delay);
-    Seen seen;
-    DependencyCheck check = EventAnalyticsService::CheckAndFixDependenciesAsync(Recorder(seen));
-    Step(3);
-    check.Cancel();
-    EXPECT_FALSE(check.IsRunning());
-    Step(3);
-    EXPECT_FALSE(check.IsComplete());
-    EXPECT_EQ(seen.calls, 0);
-  }
+  for (const char* worker : {"true", "false"})
+    for (const char* delay : {"-1", "600000"}) {
+      SCOPED_TRACE(delay);
+      SCOPED_TRACE(worker);
+      settings.Override(EventAnalyticsService::kWorkerSetting, worker);
+      settings.Override(EventAnalyticsService::kDelaySetting, delay);
+      Seen seen;
+      DependencyCheck check = EventAnalyticsService::CheckAndFixDependenciesAsync(Recorder(seen));
+      Step(3);
+      check.Cancel();
+      EXPECT_FALSE(check.IsRunning());
+      Step(3);
+      EXPECT_FALSE(check.IsComplete());
+      EXPECT_EQ(seen.calls, 0);
+    }
 }
 
 TEST_F(EventAnalyticsServiceTest, ReplacingOrDroppingARunningCheckCancelsIt) {
