@@ -60,6 +60,7 @@ bool SdlWindow::Open(const std::string& title, glm::ivec2 size, std::string& err
     return false;
   }
   _vsync = SDL_GL_SetSwapInterval(1) == 0;
+  _mapper = std::make_unique<SdlInputMapper>([this] { return Surface(); });
   return true;
 }
 
@@ -81,6 +82,24 @@ double SdlWindow::RefreshHz() const {
 
 void SdlWindow::Swap() {
   if (_window) SDL_GL_SwapWindow(_window);
+}
+
+void SdlWindow::PumpEvents(const std::function<void(const InputEvent&)>& deliver) {
+  if (_mapper) DrainSdlEvents(*_mapper, deliver);
+}
+
+glm::ivec2 SdlWindow::DrawableSize() const {
+  return _mapper ? _mapper->Surface().drawable : Surface().drawable;
+}
+
+bool SdlWindow::Visible() const { return _mapper && _mapper->Visible(); }
+
+void SdlWindow::SetTitle(const std::string& title) {
+  if (_window) SDL_SetWindowTitle(_window, title.c_str());
+}
+
+void SdlWindow::ShowMessage(const std::string& title, const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), _window);
 }
 
 }  // namespace tovel
