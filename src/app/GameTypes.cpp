@@ -4,11 +4,14 @@
 #include "level/GameValue.h"
 #include "level/GameValueTuner.h"
 #include "level/HintsContainer.h"
+#include "level/LevelScriptCommands.h"
 #include "menus/InitializeNewUser.h"
 #include "platform/app/EngineTypes.h"
+#include "platform/app/ScriptExtensions.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "puzzle/Block.h"
+#include "puzzle/GameLayer.h"
 #include "puzzle/InvisibleTrigger.h"
 #include "puzzle/MirrorLink.h"
 #include "puzzle/PairLink.h"
@@ -31,6 +34,12 @@ void RegisterAllTypes(Registry& registry) {
   HintsContainer::Register(registry);
   GameController::Register(registry);
   InitializeNewUser::Register(registry);
+}
+
+void RegisterGameScriptCommands(ScriptExtensions& extensions) {
+  // Scripts aim where the game's touch ray looks.
+  extensions.SetPickLayer(GameLayer::kPick);
+  RegisterLevelScriptCommands(extensions);
 }
 
 bool StartGame(Runtime& runtime, std::string& error) {

@@ -9,6 +9,7 @@
 #include "app/GameTypes.h"
 #include "platform/app/HeadlessRunner.h"
 #include "platform/app/Paths.h"
+#include "platform/app/ScriptExtensions.h"
 #include "platform/app/WindowRunner.h"
 #include "platform/core/Registry.h"
 
@@ -55,6 +56,9 @@ int main(int argc, char** argv) {
     }
     headless.contentRoot = tovel::FindContentRoot(argv[0]);
     headless.startGame = tovel::StartGame;
+    tovel::ScriptExtensions scriptExtensions;
+    tovel::RegisterGameScriptCommands(scriptExtensions);
+    headless.scriptExtensions = &scriptExtensions;
     return tovel::RunHeadless(headless, registry);
   }
   window.contentRoot = tovel::FindContentRoot(argv[0]);

@@ -1,5 +1,6 @@
 #pragma once
-// Plays an input script against a test's runtime to its end, running the frames it asks for.
+// Plays an input script against a test's runtime to its end, running the frames it asks for,
+// parsed and played with `extensions` when given.
 
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/app/InputScript.h"
+#include "platform/app/ScriptExtensions.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/core/Runtime.h"
 
@@ -20,17 +22,18 @@ struct ScriptResult {
 };
 
 inline ScriptResult PlayScript(Runtime& runtime, std::string_view source,
-                               const PreferenceStore* prefs = nullptr) {
+                               const PreferenceStore* prefs = nullptr,
+                               const ScriptExtensions* extensions = nullptr) {
   using StepKind = ScriptPlayer::Step::Kind;
   ScriptResult result;
   InputScript script;
   std::string error;
-  if (!InputScript::Parse(source, "t.script", script, error)) {
+  if (!InputScript::Parse(source, "t.script", script, error, extensions)) {
     ADD_FAILURE() << error;
     result.end = StepKind::Failed;
     return result;
   }
-  ScriptPlayer player(script, runtime, prefs);
+  ScriptPlayer player(script, runtime, prefs, extensions);
   for (;;) {
     ScriptPlayer::Step step = player.Next();
     if (step.kind != StepKind::Frame) {

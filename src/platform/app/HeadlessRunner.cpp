@@ -40,7 +40,8 @@ struct TemporaryFolder {
 int Run(const HeadlessOptions& options, const Registry& registry, const std::string& dataDir) {
   InputScript script;
   std::string error;
-  if (!options.script.empty() && !InputScript::Load(options.script, script, error)) {
+  if (!options.script.empty() &&
+      !InputScript::Load(options.script, script, error, options.scriptExtensions)) {
     return Fail(error);
   }
   BuildList buildList;
@@ -88,7 +89,7 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   int status = 0;
   bool contentOk = true;
   if (!options.script.empty()) {
-    ScriptPlayer player(script, runtime, prefs);
+    ScriptPlayer player(script, runtime, prefs, options.scriptExtensions);
     for (;;) {
       ScriptPlayer::Step step = player.Next();
       if (step.kind == ScriptPlayer::Step::Kind::Failed) {

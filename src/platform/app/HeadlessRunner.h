@@ -10,6 +10,7 @@ namespace tovel {
 
 class Registry;
 class Runtime;
+class ScriptExtensions;
 
 struct HeadlessOptions {
   std::string contentRoot;
@@ -26,6 +27,9 @@ struct HeadlessOptions {
   // The game's own start-up, once the runtime and its services exist and before the first
   // scene loads; false with a message stops the run.
   std::function<bool(Runtime&, std::string& error)> startGame;
+  // The game's pick layer and script commands; null: the engine's commands only. Must outlive
+  // the run.
+  const ScriptExtensions* scriptExtensions = nullptr;
 };
 
 // Runs to the end; returns the process exit status (0 on success). Errors are one line on

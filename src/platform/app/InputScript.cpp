@@ -12,16 +12,14 @@
 
 #include <fmt/format.h>
 
+#include "platform/app/ScriptExtensions.h"
 #include "platform/input/Key.h"
 
 namespace tovel {
 
 namespace {
 
-struct Token {
-  std::string text;
-  bool quoted = false;  // a quoted string is always text, never a keyword or a number
-};
+using Token = ScriptToken;
 
 // Splits one line into tokens. Sets `commentAt` to where a comment starts (or the line's end)
 // and returns false with `error` set when a string is malformed.
@@ -128,110 +126,9 @@ std::optional<long long> ParseInteger(std::string_view s) {
   return value;
 }
 
-// The arguments of one command, taken left to right. Each getter returns false after setting
-// the error, which names the command and the argument.
-class Args {
- public:
-  Args(std::string command, const std::vector<Token>& tokens, std::size_t first, std::size_t end,
-       std::string& error)
-      : _command(std::move(command)), _tokens(tokens), _at(first), _end(end), _error(error) {}
-
-  const std::string& Command() const { return _command; }
-
-  bool Text(const char* what, std::string& out) {
-    const Token* t = Take(what);
-    if (!t) return false;
-    out = t->text;
-    return true;
-  }
-
-  // One of `choices`, as a bare word; `out` is its index.
-  bool Keyword(const char* what, std::initializer_list<const char*> choices, int& out) {
-    const Token* t = Take(what);
-    if (!t) return false;
-    int index = 0;
-    std::string list;
-    for (const char* choice : choices) {
-      if (!t->quoted && t->text == choice) {
-        out = index;
-        return true;
-      }
-      if (!list.empty()) list += index + 1 == static_cast<int>(choices.size()) ? " or " : ", ";
-      list += choice;
-      ++index;
-    }
-    return Fail(fmt::format("{} must be {}, not {}", what, list, Quote(*t)));
-  }
-
-  bool Integer(const char* what, long long min, long long max, long long& out) {
-    const Token* t = Take(what);
-    if (!t) return false;
-    std::optional<long long> value = t->quoted ? std::nullopt : ParseInteger(t->text);
-    if (!value) return Fail(fmt::format("{} must be a whole number, not {}", what, Quote(*t)));
-    if (*value < min || *value > max) {
-      return Fail(fmt::format("{} must be in [{}, {}], not {}", what, min, max, *value));
-    }
-    out = *value;
-    return true;
-  }
-
-  bool Number(const char* what, double& out) {
-    const Token* t = Take(what);
-    if (!t) return false;
-    std::optional<double> value = t->quoted ? std::nullopt : ParseDecimal(t->text);
-    if (!value) return Fail(fmt::format("{} must be a number, not {}", what, Quote(*t)));
-    out = *value;
-    return true;
-  }
-
-  bool Point(glm::vec2& out) {
-    double x = 0, y = 0;
-    if (!Number("X", x) || !Number("Y", y)) return false;
-    out = glm::vec2(static_cast<float>(x), static_cast<float>(y));
-    return true;
-  }
-
-  // An object path: names separated by single slashes.
-  bool Path(std::string& out) {
-    if (!Text("the object path", out)) return false;
-    if (out.empty() || out.front() == '/' || out.back() == '/' ||
-        out.find("//") != std::string::npos) {
-      return Fail(fmt::format("bad object path \"{}\" (names separated by single slashes)", out));
-    }
-    return true;
-  }
-
-  bool HasMore() const { return _at < _end; }
-  const Token* Peek() const { return _at < _end ? &_tokens[_at] : nullptr; }
-
-  bool End() {
-    if (_at < _end) return Fail(fmt::format("unexpected argument {}", Quote(_tokens[_at])));
-    return true;
-  }
-
-  bool Fail(const std::string& message) {
-    _error = fmt::format("{}: {}", _command, message);
-    return false;
-  }
-
- private:
-  const Token* Take(const char* what) {
-    if (_at >= _end) {
-      Fail(fmt::format("missing {}", what));
-      return nullptr;
-    }
-    return &_tokens[_at++];
-  }
-
-  std::string _command;
-  const std::vector<Token>& _tokens;
-  std::size_t _at;
-  std::size_t _end;
-  std::string& _error;
-};
-
 // --- Checks ----------------------------------------------------------------------------------
 
+using Args = ScriptArgs;
 using CheckParser = bool (*)(Args&, ScriptCheck&);
 
 bool ParseLogCheck(Args& args, ScriptCheck& check) {
@@ -280,36 +177,14 @@ bool ParseActiveCheck(Args& args, ScriptCheck& check) {
   return args.End();
 }
 
-bool ParseTurnsCheck(Args& args, ScriptCheck& check) {
-  long long turns = 0;
-  if (!args.Path(check.subject) || !args.Integer("the quarter turns", 0, 3, turns)) return false;
-  check.value = static_cast<std::int32_t>(turns);
-  return args.End();
-}
-
-bool ParseBlockCheck(Args& args, ScriptCheck& check) {
-  double x = 0, y = 0, z = 0;
-  int word = 0;
-  long long turns = 0;
-  if (!args.Path(check.subject) || !args.Number("X", x) || !args.Number("Y", y) ||
-      !args.Number("Z", z) || !args.Keyword("the word after Z", {"turns"}, word) ||
-      !args.Integer("the quarter turns", 0, 3, turns)) {
-    return false;
-  }
-  check.position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
-  // A block that has finished a move sits on its cell; 1e-3 absorbs the sums that got it there.
-  check.tolerance = 1e-3;
-  check.value = static_cast<std::int32_t>(turns);
-  return args.End();
-}
-
 struct CheckSyntax {
   const char* name;
   ScriptCheck::Kind kind;
   CheckParser parse;
 };
 
-// A new check is one row here and one case in ScriptPlayer::Evaluate.
+// A new check of the engine's is one row here and one case in ScriptPlayer::Evaluate; one of
+// the game's is registered with ScriptExtensions instead.
 const CheckSyntax kChecks[] = {
     {"log", ScriptCheck::Kind::Log, ParseLogCheck},
     {"log-contains", ScriptCheck::Kind::LogContains, ParseLogCheck},
@@ -317,27 +192,40 @@ const CheckSyntax kChecks[] = {
     {"pref", ScriptCheck::Kind::Pref, ParsePrefCheck},
     {"position", ScriptCheck::Kind::Position, ParsePositionCheck},
     {"active", ScriptCheck::Kind::Active, ParseActiveCheck},
-    {"turns", ScriptCheck::Kind::Turns, ParseTurnsCheck},
-    {"block", ScriptCheck::Kind::Block, ParseBlockCheck},
 };
 
 // Parses tokens [first, end) as one check.
 bool ParseCheck(const std::string& command, const std::vector<Token>& tokens, std::size_t first,
-                std::size_t end, ScriptCheck& check, std::string& error) {
+                std::size_t end, const ScriptExtensions* extensions, ScriptCheck& check,
+                std::string& error) {
   if (first >= end) {
     error = fmt::format("{}: missing the check", command);
     return false;
   }
   const Token& name = tokens[first];
-  for (const CheckSyntax& syntax : kChecks) {
-    if (name.quoted || name.text != syntax.name) continue;
-    check.kind = syntax.kind;
-    Args args(fmt::format("{} {}", command, syntax.name), tokens, first + 1, end, error);
-    return syntax.parse(args, check);
+  if (!name.quoted) {
+    for (const CheckSyntax& syntax : kChecks) {
+      if (name.text != syntax.name) continue;
+      check.kind = syntax.kind;
+      Args args(fmt::format("{} {}", command, syntax.name), tokens, first + 1, end, error);
+      return syntax.parse(args, check);
+    }
+    if (const ScriptExtensions::MakeCheck* make =
+            extensions ? extensions->FindCheck(name.text) : nullptr) {
+      std::unique_ptr<RegisteredCheck> registered = (*make)();
+      Args args(fmt::format("{} {}", command, name.text), tokens, first + 1, end, error);
+      if (!registered->Parse(args) || !args.End()) return false;
+      check.kind = ScriptCheck::Kind::Registered;
+      check.registered = std::move(registered);
+      return true;
+    }
   }
   std::string names;
   for (const CheckSyntax& syntax : kChecks)
     names += names.empty() ? syntax.name : std::string(", ") + syntax.name;
+  if (extensions) {
+    for (const std::string& registered : extensions->CheckNames()) names += ", " + registered;
+  }
   error = fmt::format("{}: unknown check {} (known: {})", command, Quote(name), names);
   return false;
 }
@@ -346,6 +234,7 @@ bool ParseCheck(const std::string& command, const std::vector<Token>& tokens, st
 
 struct Line {
   const std::vector<Token>& tokens;  // tokens[0] is the command's name
+  const ScriptExtensions* extensions;
   std::string& error;
 };
 
@@ -355,29 +244,17 @@ Args ArgsOf(const Line& line) {
   return Args(line.tokens[0].text, line.tokens, 1, line.tokens.size(), line.error);
 }
 
-// A frame count ("12") or a game time ("1.5s").
+// A duration into the command's `frames` or `seconds`.
 bool ParseDuration(Args& args, const char* what, ScriptCommand& command, bool& inSeconds) {
-  const Token* t = args.Peek();
-  if (!t) return args.Fail(fmt::format("missing {}", what));
-  std::string word;
-  args.Text(what, word);
-  if (!t->quoted && word.size() > 1 && word.back() == 's') {
-    std::optional<double> seconds = ParseDecimal(std::string_view(word).substr(0, word.size() - 1));
-    if (seconds && *seconds >= 0) {
-      command.seconds = *seconds;
-      inSeconds = true;
-      return true;
-    }
-  } else if (std::optional<long long> frames = t->quoted ? std::nullopt : ParseInteger(word)) {
-    if (*frames >= 0 && *frames <= std::numeric_limits<int>::max()) {
-      command.frames = static_cast<int>(*frames);
-      inSeconds = false;
-      return true;
-    }
+  ScriptDuration duration;
+  if (!args.Duration(what, duration)) return false;
+  inSeconds = duration.inSeconds;
+  if (inSeconds) {
+    command.seconds = duration.seconds;
+  } else {
+    command.frames = duration.frames;
   }
-  return args.Fail(
-      fmt::format("{} must be a whole number of frames (0 or more) or a time like 1.5s, not {}",
-                  what, Quote(*t)));
+  return true;
 }
 
 bool ParseWait(const Line& line, ScriptCommand& command) {
@@ -502,7 +379,8 @@ bool ParseQuit(const Line& line, ScriptCommand& command) {
 
 bool ParseExpect(const Line& line, ScriptCommand& command) {
   command.kind = ScriptCommand::Kind::Expect;
-  return ParseCheck("expect", line.tokens, 1, line.tokens.size(), command.check, line.error);
+  return ParseCheck("expect", line.tokens, 1, line.tokens.size(), line.extensions, command.check,
+                    line.error);
 }
 
 bool ParseWaitUntil(const Line& line, ScriptCommand& command) {
@@ -514,78 +392,21 @@ bool ParseWaitUntil(const Line& line, ScriptCommand& command) {
     line.error = "wait-until: missing the limit at the end (within 120, or within 2.5s)";
     return false;
   }
-  if (!ParseCheck("wait-until", tokens, 1, n - 2, command.check, line.error)) return false;
+  if (!ParseCheck("wait-until", tokens, 1, n - 2, line.extensions, command.check, line.error)) {
+    return false;
+  }
   Args limit("wait-until", tokens, n - 1, n, line.error);
   return ParseDuration(limit, "the limit", command, command.limitInSeconds);
 }
 
 // --- Gestures --------------------------------------------------------------------------------
 
-// The options that may follow a gesture's arguments: each a bare name and its values, in any
-// order, each at most once. `parse` reads the values of the option at `index` in `names`.
-template <class ParseOption>
-bool ParseOptions(Args& args, std::initializer_list<const char*> names, ParseOption&& parse) {
-  std::vector<bool> seen(names.size(), false);
-  while (args.HasMore()) {
-    int index = 0;
-    if (!args.Keyword("an option", names, index)) return false;
-    if (seen[static_cast<std::size_t>(index)]) {
-      return args.Fail(fmt::format("{} given twice", *(names.begin() + index)));
-    }
-    seen[static_cast<std::size_t>(index)] = true;
-    if (!parse(index)) return false;
-  }
-  return true;
-}
-
-bool ParseFinger(Args& args, ScriptCommand& command) {
-  long long finger = 0;
-  if (!args.Integer("the finger", 0, std::numeric_limits<int>::max(), finger)) return false;
-  command.finger = static_cast<int>(finger);
-  return true;
-}
-
 bool ParseTap(const Line& line, ScriptCommand& command) {
   Args args = ArgsOf(line);
   command.kind =
       args.Command() == "tap" ? ScriptCommand::Kind::Tap : ScriptCommand::Kind::DoubleTap;
   if (!args.Path(command.target)) return false;
-  return ParseOptions(args, {"finger"}, [&](int) { return ParseFinger(args, command); });
-}
-
-bool ParseDrag(const Line& line, ScriptCommand& command) {
-  Args args = ArgsOf(line);
-  command.kind = ScriptCommand::Kind::Drag;
-  int direction = 0;
-  if (!args.Path(command.target) ||
-      !args.Keyword("the direction", {"+x", "-x", "+z", "-z"}, direction)) {
-    return false;
-  }
-  const Vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
-  command.axis = axes[direction];
-  // Two seconds is far longer than any block takes for one cell.
-  command.seconds = 2.0;
-  command.limitInSeconds = true;
-  bool limited = false;
-  return ParseOptions(args, {"within", "hold", "finger"}, [&](int option) {
-    if (option == 2) return ParseFinger(args, command);
-    if (option == 0 ? command.hold : limited) {
-      return args.Fail(
-          "within and hold do not go together (within waits for the move, hold "
-          "holds whatever happens)");
-    }
-    command.hold = option == 1;
-    limited = option == 0;
-    if (!ParseDuration(args, command.hold ? "the hold" : "the limit", command,
-                       command.limitInSeconds)) {
-      return false;
-    }
-    // The release is an event of its own frame, after the one the finger arrived in.
-    if (command.hold && (command.limitInSeconds ? !(command.seconds > 0) : command.frames < 1)) {
-      return args.Fail("the hold must be 1 frame or more, or a time above 0s");
-    }
-    return true;
-  });
+  return args.Options({"finger"}, [&](int) { return args.Finger(command.finger); });
 }
 
 bool ParseDragCamera(const Line& line, ScriptCommand& command) {
@@ -594,8 +415,8 @@ bool ParseDragCamera(const Line& line, ScriptCommand& command) {
   double dx = 0, dy = 0;
   if (!args.Number("DX", dx) || !args.Number("DY", dy)) return false;
   command.offset = glm::vec2(static_cast<float>(dx), static_cast<float>(dy));
-  return ParseOptions(args, {"from", "in", "finger"}, [&](int option) {
-    if (option == 2) return ParseFinger(args, command);
+  return args.Options({"from", "in", "finger"}, [&](int option) {
+    if (option == 2) return args.Finger(command.finger);
     if (option == 0) {
       glm::vec2 at{0.0f};
       if (!args.Point(at)) return false;
@@ -616,7 +437,8 @@ struct CommandSyntax {
   CommandParser parse;
 };
 
-// A new command is one row here and, for a new kind, one handler in ScriptPlayer.
+// A new command of the engine's is one row here and, for a new kind, one handler in
+// ScriptPlayer; a gesture of the game's is registered with ScriptExtensions instead.
 const CommandSyntax kCommands[] = {
     {"wait", ParseWait},
     {"delta", ParseDelta},
@@ -631,11 +453,11 @@ const CommandSyntax kCommands[] = {
     {"wait-until", ParseWaitUntil},
     {"tap", ParseTap},
     {"double-tap", ParseTap},
-    {"drag", ParseDrag},
     {"drag-camera", ParseDragCamera},
 };
 
-bool ParseLine(std::string_view text, ScriptCommand& command, bool& empty, std::string& error) {
+bool ParseLine(std::string_view text, const ScriptExtensions* extensions, ScriptCommand& command,
+               bool& empty, std::string& error) {
   std::vector<Token> tokens;
   std::size_t commentAt = 0;
   if (!Tokenize(text, tokens, commentAt, error)) return false;
@@ -654,7 +476,16 @@ bool ParseLine(std::string_view text, ScriptCommand& command, bool& empty, std::
   const Token& name = tokens[0];
   if (!name.quoted) {
     for (const CommandSyntax& syntax : kCommands) {
-      if (name.text == syntax.name) return syntax.parse(Line{tokens, error}, command);
+      if (name.text == syntax.name) return syntax.parse(Line{tokens, extensions, error}, command);
+    }
+    if (const ScriptExtensions::MakeGesture* make =
+            extensions ? extensions->FindGesture(name.text) : nullptr) {
+      std::unique_ptr<RegisteredGesture> gesture = (*make)();
+      Args args(name.text, tokens, 1, tokens.size(), error);
+      if (!gesture->Parse(args) || !args.End()) return false;
+      command.kind = ScriptCommand::Kind::Gesture;
+      command.gesture = std::move(gesture);
+      return true;
     }
   }
   error = fmt::format("unknown command {}", Quote(name));
@@ -663,8 +494,138 @@ bool ParseLine(std::string_view text, ScriptCommand& command, bool& empty, std::
 
 }  // namespace
 
+// --- Arguments -------------------------------------------------------------------------------
+
+ScriptArgs::ScriptArgs(std::string command, const std::vector<ScriptToken>& tokens,
+                       std::size_t first, std::size_t end, std::string& error)
+    : _command(std::move(command)), _tokens(tokens), _at(first), _end(end), _error(error) {}
+
+bool ScriptArgs::Text(const char* what, std::string& out) {
+  const Token* t = Take(what);
+  if (!t) return false;
+  out = t->text;
+  return true;
+}
+
+bool ScriptArgs::Keyword(const char* what, std::initializer_list<const char*> choices, int& out) {
+  const Token* t = Take(what);
+  if (!t) return false;
+  int index = 0;
+  std::string list;
+  for (const char* choice : choices) {
+    if (!t->quoted && t->text == choice) {
+      out = index;
+      return true;
+    }
+    if (!list.empty()) list += index + 1 == static_cast<int>(choices.size()) ? " or " : ", ";
+    list += choice;
+    ++index;
+  }
+  return Fail(fmt::format("{} must be {}, not {}", what, list, Quote(*t)));
+}
+
+bool ScriptArgs::Integer(const char* what, long long min, long long max, long long& out) {
+  const Token* t = Take(what);
+  if (!t) return false;
+  std::optional<long long> value = t->quoted ? std::nullopt : ParseInteger(t->text);
+  if (!value) return Fail(fmt::format("{} must be a whole number, not {}", what, Quote(*t)));
+  if (*value < min || *value > max) {
+    return Fail(fmt::format("{} must be in [{}, {}], not {}", what, min, max, *value));
+  }
+  out = *value;
+  return true;
+}
+
+bool ScriptArgs::Number(const char* what, double& out) {
+  const Token* t = Take(what);
+  if (!t) return false;
+  std::optional<double> value = t->quoted ? std::nullopt : ParseDecimal(t->text);
+  if (!value) return Fail(fmt::format("{} must be a number, not {}", what, Quote(*t)));
+  out = *value;
+  return true;
+}
+
+bool ScriptArgs::Point(glm::vec2& out) {
+  double x = 0, y = 0;
+  if (!Number("X", x) || !Number("Y", y)) return false;
+  out = glm::vec2(static_cast<float>(x), static_cast<float>(y));
+  return true;
+}
+
+bool ScriptArgs::Path(std::string& out) {
+  if (!Text("the object path", out)) return false;
+  if (out.empty() || out.front() == '/' || out.back() == '/' ||
+      out.find("//") != std::string::npos) {
+    return Fail(fmt::format("bad object path \"{}\" (names separated by single slashes)", out));
+  }
+  return true;
+}
+
+bool ScriptArgs::Duration(const char* what, ScriptDuration& out) {
+  const Token* t = Take(what);
+  if (!t) return false;
+  const std::string& word = t->text;
+  if (!t->quoted && word.size() > 1 && word.back() == 's') {
+    std::optional<double> seconds = ParseDecimal(std::string_view(word).substr(0, word.size() - 1));
+    if (seconds && *seconds >= 0) {
+      out = ScriptDuration{0, *seconds, true};
+      return true;
+    }
+  } else if (std::optional<long long> frames = t->quoted ? std::nullopt : ParseInteger(word)) {
+    if (*frames >= 0 && *frames <= std::numeric_limits<int>::max()) {
+      out = ScriptDuration{static_cast<int>(*frames), 0.0, false};
+      return true;
+    }
+  }
+  return Fail(
+      fmt::format("{} must be a whole number of frames (0 or more) or a time like 1.5s, not {}",
+                  what, Quote(*t)));
+}
+
+bool ScriptArgs::Finger(int& out) {
+  long long finger = 0;
+  if (!Integer("the finger", 0, std::numeric_limits<int>::max(), finger)) return false;
+  out = static_cast<int>(finger);
+  return true;
+}
+
+bool ScriptArgs::Options(std::initializer_list<const char*> names,
+                         const std::function<bool(int)>& parse) {
+  std::vector<bool> seen(names.size(), false);
+  while (HasMore()) {
+    int index = 0;
+    if (!Keyword("an option", names, index)) return false;
+    if (seen[static_cast<std::size_t>(index)]) {
+      return Fail(fmt::format("{} given twice", *(names.begin() + index)));
+    }
+    seen[static_cast<std::size_t>(index)] = true;
+    if (!parse(index)) return false;
+  }
+  return true;
+}
+
+bool ScriptArgs::End() {
+  if (_at < _end) return Fail(fmt::format("unexpected argument {}", Quote(_tokens[_at])));
+  return true;
+}
+
+bool ScriptArgs::Fail(const std::string& message) {
+  _error = fmt::format("{}: {}", _command, message);
+  return false;
+}
+
+const ScriptToken* ScriptArgs::Take(const char* what) {
+  if (_at >= _end) {
+    Fail(fmt::format("missing {}", what));
+    return nullptr;
+  }
+  return &_tokens[_at++];
+}
+
+// --- Scripts ---------------------------------------------------------------------------------
+
 bool InputScript::Parse(std::string_view source, std::string file, InputScript& out,
-                        std::string& error) {
+                        std::string& error, const ScriptExtensions* extensions) {
   out = InputScript{};
   InputScript script;
   script.file = std::move(file);
@@ -681,7 +642,7 @@ bool InputScript::Parse(std::string_view source, std::string file, InputScript& 
     command.line = lineNumber;
     bool empty = false;
     std::string message;
-    if (!ParseLine(text, command, empty, message)) {
+    if (!ParseLine(text, extensions, command, empty, message)) {
       error = fmt::format("{}:{}: {}", script.file, lineNumber, message);
       return false;
     }
@@ -693,7 +654,8 @@ bool InputScript::Parse(std::string_view source, std::string file, InputScript& 
   return true;
 }
 
-bool InputScript::Load(const std::string& path, InputScript& out, std::string& error) {
+bool InputScript::Load(const std::string& path, InputScript& out, std::string& error,
+                       const ScriptExtensions* extensions) {
   out = InputScript{};
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -706,7 +668,21 @@ bool InputScript::Load(const std::string& path, InputScript& out, std::string& e
     error = fmt::format("{}: cannot read the script", path);
     return false;
   }
-  return Parse(contents.str(), path, out, error);
+  return Parse(contents.str(), path, out, error, extensions);
+}
+
+bool InputScript::IsBuiltInCommand(std::string_view name) {
+  for (const CommandSyntax& syntax : kCommands) {
+    if (name == syntax.name) return true;
+  }
+  return false;
+}
+
+bool InputScript::IsBuiltInCheck(std::string_view name) {
+  for (const CheckSyntax& syntax : kChecks) {
+    if (name == syntax.name) return true;
+  }
+  return false;
 }
 
 }  // namespace tovel

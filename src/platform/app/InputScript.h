@@ -3,8 +3,14 @@
 // log, the preferences and the scene. docs/input-script.md describes the language; this file
 // holds its parsed form and the parser. Everything wrong with a script is reported here, before
 // any of it runs.
+//
+// The program may add checks and gestures of its own (ScriptExtensions); their parsers read their
+// arguments through ScriptArgs, so their mistakes read like the engine's.
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +20,73 @@
 #include "platform/math/Math.h"
 
 namespace tovel {
+
+class RegisteredCheck;
+class RegisteredGesture;
+class ScriptExtensions;
+
+struct ScriptToken {
+  std::string text;
+  bool quoted = false;  // a quoted string is always text, never a keyword or a number
+};
+
+// A frame count ("12") or a game time ("1.5s"), as waits and limits take them.
+struct ScriptDuration {
+  // Sums of deltas such as six sixtieths fall short of 0.1 by a rounding error; a nanosecond
+  // (the clock's own unit) of slack keeps `wait 0.1s` at six frames.
+  static constexpr double kSlackSeconds = 1e-9;
+
+  int frames = 0;
+  double seconds = 0.0;
+  bool inSeconds = false;
+
+  // True once `framesRun` frames, or `secondsRun` seconds of game time, have reached it.
+  bool Reached(int framesRun, double secondsRun) const {
+    return inSeconds ? secondsRun + kSlackSeconds >= seconds : framesRun >= frames;
+  }
+};
+
+// The arguments of one command (or check), taken left to right. Each getter returns false after
+// setting the error, which names the command and the argument: "tap: missing the object path".
+class ScriptArgs {
+ public:
+  // `command` names the command in messages; tokens [first, end) are its arguments.
+  ScriptArgs(std::string command, const std::vector<ScriptToken>& tokens, std::size_t first,
+             std::size_t end, std::string& error);
+
+  const std::string& Command() const { return _command; }
+
+  bool Text(const char* what, std::string& out);
+  // One of `choices`, as a bare word; `out` is its index.
+  bool Keyword(const char* what, std::initializer_list<const char*> choices, int& out);
+  bool Integer(const char* what, long long min, long long max, long long& out);
+  bool Number(const char* what, double& out);
+  bool Point(glm::vec2& out);  // two numbers, X and Y
+  // An object path: names separated by single slashes.
+  bool Path(std::string& out);
+  bool Duration(const char* what, ScriptDuration& out);
+  bool Finger(int& out);  // a finger id, 0 or more
+  // The options that may follow the arguments: each a bare name and its values, in any order,
+  // each at most once, until the arguments run out. `parse` reads the values of the option at
+  // `index` in `names`.
+  bool Options(std::initializer_list<const char*> names, const std::function<bool(int)>& parse);
+
+  bool HasMore() const { return _at < _end; }
+  const ScriptToken* Peek() const { return _at < _end ? &_tokens[_at] : nullptr; }
+  // Fails on an argument left over.
+  bool End();
+  // Sets the error to "COMMAND: message" and returns false.
+  bool Fail(const std::string& message);
+
+ private:
+  const ScriptToken* Take(const char* what);
+
+  std::string _command;
+  const std::vector<ScriptToken>& _tokens;
+  std::size_t _at;
+  std::size_t _end;
+  std::string& _error;
+};
 
 // A condition on the game's state, as `expect` and `wait-until` state it.
 struct ScriptCheck {
@@ -25,15 +98,15 @@ struct ScriptCheck {
     PrefAbsent,     // preference `subject` is not set
     Position,       // the object at path `subject` is at `position`, within `tolerance`
     Active,         // the object at path `subject` is active in hierarchy exactly when `active`
-    Turns,          // the object at path `subject` has `value` quarter turns about the vertical
-    Block,          // Position (within `tolerance`) and Turns together
+    Registered,     // one of the program's checks: `registered`
   };
   Kind kind = Kind::Log;
   std::string subject;
-  std::int32_t value = 0;  // Pref: the value; Turns, Block: the quarter turns, 0 to 3
+  std::int32_t value = 0;  // Pref: the value
   Vec3 position{0.0f};
   double tolerance = 1e-4;  // per component
   bool active = true;
+  std::shared_ptr<const RegisteredCheck> registered;  // as its parser left it
 };
 
 struct ScriptCommand {
@@ -48,41 +121,43 @@ struct ScriptCommand {
     // Gestures: one finger's touch events aimed through the main camera, one per frame.
     Tap,         // down on `target`, up in the next frame
     DoubleTap,   // two taps, one event per frame
-    Drag,        // down on `target`, moves one step along `axis`, holds, up
     DragCamera,  // down at `from` (or the free strip), `moves` moves by `offset` in all, up
+    Gesture,     // one of the program's gestures: `gesture`
   };
   int line = 0;
   std::string text;  // the line as written, without its comment
   Kind kind = Kind::WaitFrames;
   int frames = 0;
   double seconds = 0.0;
-  // WaitUntil, Drag: the limit (or the hold) is `seconds` rather than `frames`.
-  bool limitInSeconds = false;
+  bool limitInSeconds = false;  // WaitUntil: the limit is `seconds` rather than `frames`
   std::vector<InputEvent> events;
   ScriptCheck check;
 
   // Gestures.
   std::string target;  // the object path aimed at
   int finger = 0;
-  Vec3 axis{0.0f};  // Drag: the world axis of the step, +x, -x, +z or -z as a unit vector
-  // Drag: true holds the finger at the target for `frames` (or `seconds`) whatever happens;
-  // false holds it until the object has arrived, at most `frames` (or `seconds`) from the press.
-  bool hold = false;
   glm::vec2 offset{0.0f};         // DragCamera: the whole move, pixels
   std::optional<glm::vec2> from;  // DragCamera: the press; unset: the strip kept free of blocks
   int moves = 10;                 // DragCamera: equal moves, one per frame
+  std::shared_ptr<const RegisteredGesture> gesture;  // Gesture: as its parser left it
 };
 
 struct InputScript {
   std::string file;  // as given to Parse; error and failure messages start with it
   std::vector<ScriptCommand> commands;
 
-  // Parses a whole script. On error returns false and sets `error` to "file:line: message";
-  // `out` is then left empty.
-  static bool Parse(std::string_view source, std::string file, InputScript& out,
-                    std::string& error);
+  // Parses a whole script, knowing the engine's commands and checks and those of `extensions`
+  // (when given). On error returns false and sets `error` to "file:line: message"; `out` is
+  // then left empty.
+  static bool Parse(std::string_view source, std::string file, InputScript& out, std::string& error,
+                    const ScriptExtensions* extensions = nullptr);
   // Reads and parses the file at `path`, which also names it in messages.
-  static bool Load(const std::string& path, InputScript& out, std::string& error);
+  static bool Load(const std::string& path, InputScript& out, std::string& error,
+                   const ScriptExtensions* extensions = nullptr);
+
+  // The names of the engine's own commands (`wait`, `tap`, ...) and checks (`log`, ...).
+  static bool IsBuiltInCommand(std::string_view name);
+  static bool IsBuiltInCheck(std::string_view name);
 };
 
 }  // namespace tovel

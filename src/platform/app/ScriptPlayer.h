@@ -12,7 +12,9 @@
 // the lines written since the player was created. The runtime must outlive the player.
 //
 // Gestures aim through Camera::Main() at the pick colliders of the physics of the runtime
-// (Physics::Current()) and feed one finger's touch events, one event per frame.
+// (Physics::Current()), on the pick layer the extensions give, and feed one finger's touch
+// events, one event per frame. The program's own checks and gestures (ScriptExtensions) are
+// played with the same machinery.
 
 #include <cstddef>
 #include <mutex>
@@ -20,24 +22,19 @@
 #include <vector>
 
 #include "platform/app/InputScript.h"
-#include "platform/core/Handle.h"
+#include "platform/app/ScriptExtensions.h"
+#include "platform/app/ScriptScene.h"
 #include "platform/core/Runtime.h"
 #include "platform/store/PreferenceStore.h"
 
 namespace tovel {
 
-class BoxCollider;
-class Camera;
-class Object;
-
 class ScriptPlayer {
  public:
-  // The layer of the colliders a finger picks objects by (the game ray-casts against it alone).
-  // Gestures aim at the first enabled collider on it in the object's subtree.
-  static constexpr int kPickLayer = 8;
-
-  // `prefs` may be null; preference checks then fail saying so.
-  ScriptPlayer(const InputScript& script, Runtime& runtime, const PreferenceStore* prefs);
+  // `prefs` may be null; preference checks then fail saying so. `extensions` (null: none) gives
+  // the pick layer and is read here only: the script's registered commands come parsed.
+  ScriptPlayer(const InputScript& script, Runtime& runtime, const PreferenceStore* prefs,
+               const ScriptExtensions* extensions = nullptr);
   ~ScriptPlayer();  // stops listening to the log
   ScriptPlayer(const ScriptPlayer&) = delete;
   ScriptPlayer& operator=(const ScriptPlayer&) = delete;
@@ -66,32 +63,22 @@ class ScriptPlayer {
   // True when the check holds; otherwise `found` says what was there instead.
   bool Evaluate(const ScriptCheck& check, std::string& found);
   bool EvaluateLog(const ScriptCheck& check, std::string& found);
-  Object* Resolve(const std::string& path, std::string& found);
 
-  // A gesture in progress: the events planned from the press on, one per frame, and for a drag
-  // what the hold at the target waits for.
+  // A gesture in progress: its plan, and how its hold at the end has gone.
   struct Gesture {
-    std::vector<InputEvent> planned;
-    Ref<Object> object;              // Drag: the object that must move
-    Vec3 goal{0.0f};                 // Drag: where it must arrive
-    glm::vec2 rest{0.0f};            // Drag: where the finger holds and lifts
-    double secondsBeforeRest = 0.0;  // Drag: the command's game time before the last move
-    bool released = false;           // Drag: the release has been pushed
-    std::string failure;             // Drag: why the run fails once the release has run
+    ScriptGesturePlan plan;
+    double secondsBeforeRest = 0.0;  // the command's game time before its last planned event
+    bool released = false;           // the player's release has been pushed
+    std::string failure;             // why the run fails once the release has run
   };
   Progress PlayGesture(const ScriptCommand& command);
-  // Fills _gesture for a gesture that starts now; false with `found` saying why it cannot.
-  bool PlanGesture(const ScriptCommand& command, std::string& found);
-  bool PlanDrag(const ScriptCommand& command, const Camera& camera, Object& object, glm::vec2 press,
-                Vec3 grab, std::string& found);
-  // The pixel under a world point; false when it is behind the camera or off the screen.
-  static bool Aim(const Camera& camera, Vec3 world, const char* what, glm::vec2& screen,
-                  std::string& found);
-  static BoxCollider* PickCollider(const Object& object);
+  // Plans a gesture that starts now; false with `found` saying why it cannot.
+  bool PlanGesture(const ScriptCommand& command, ScriptGesturePlan& plan, std::string& found);
 
   InputScript _script;
   Runtime& _runtime;
   const PreferenceStore* _prefs;
+  ScriptScene _scene;
   int _sink = 0;
 
   std::mutex _linesMutex;  // workers may log

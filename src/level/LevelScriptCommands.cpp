@@ -1,0 +1,229 @@
+#include "level/LevelScriptCommands.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include <fmt/format.h>
+
+#include <glm/geometric.hpp>
+
+#include "platform/app/InputScript.h"
+#include "platform/app/ScriptExtensions.h"
+#include "platform/app/ScriptScene.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Object.h"
+#include "platform/render/Camera.h"
+
+namespace tovel {
+
+namespace {
+
+// A drag's finger reaches the target in this many moves, as a real finger slides rather than
+// jumps; the game sees the finger leave the block on the first.
+constexpr int kDragMoves = 4;
+
+// A dragged block has arrived when it is this close to its goal along x and z. The height is
+// left out: a block steps up or down onto a cell at another height.
+constexpr double kArrivalTolerance = 1e-3;
+
+// A block that has finished a move sits on its cell; this absorbs the sums that got it there.
+constexpr double kBlockTolerance = 1e-3;
+
+std::string Text(Vec3 v) { return fmt::format("({}, {}, {})", v.x, v.y, v.z); }
+
+std::string QuarterTurnsText(const Transform& t) {
+  const float y = t.EulerAngles().y;
+  const int turns = math::QuarterTurns(y);
+  return fmt::format("{} quarter turn{} (Euler y {})", turns, turns == 1 ? "" : "s", y);
+}
+
+bool ParseQuarterTurns(ScriptArgs& args, int& out) {
+  long long turns = 0;
+  if (!args.Integer("the quarter turns", 0, 3, turns)) return false;
+  out = static_cast<int>(turns);
+  return true;
+}
+
+// `drag PATH DIR [within L | hold H] [finger F]`: the block is pressed on its pick collider and
+// the finger slides to the point one step away along DIR, rests there, and lifts.
+class BlockDrag : public RegisteredGesture {
+ public:
+  bool Parse(ScriptArgs& args) override {
+    int direction = 0;
+    if (!args.Path(_path) || !args.Keyword("the direction", {"+x", "-x", "+z", "-z"}, direction)) {
+      return false;
+    }
+    const Vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    _axis = axes[direction];
+    bool limited = false;
+    return args.Options({"within", "hold", "finger"}, [&](int option) {
+      if (option == 2) return args.Finger(_finger);
+      if (option == 0 ? _hold : limited) {
+        return args.Fail(
+            "within and hold do not go together (within waits for the move, hold "
+            "holds whatever happens)");
+      }
+      _hold = option == 1;
+      limited = option == 0;
+      if (!args.Duration(_hold ? "the hold" : "the limit", _limit)) return false;
+      // The release is an event of its own frame, after the one the finger arrived in.
+      if (_hold && (_limit.inSeconds ? !(_limit.seconds > 0) : _limit.frames < 1)) {
+        return args.Fail("the hold must be 1 frame or more, or a time above 0s");
+      }
+      return true;
+    });
+  }
+
+  bool Plan(const ScriptScene& scene, ScriptGesturePlan& plan, std::string& found) const override {
+    ScriptScene::Press press;
+    if (!scene.PressOn(_path, press, found)) return false;
+    const Camera& camera = *press.camera;
+    const Transform& transform = press.object->GetTransform();
+    // One step is the block's own size: one cell, or two for a block twice as large.
+    const Vec3 scale = transform.LossyScale();
+    const Vec3 step = _axis * Vec3(std::fabs(scale.x), 0.0f, std::fabs(scale.z));
+    const Vec3 goal = transform.Position() + step;
+    glm::vec2 rest{0.0f};
+    if (!ScriptScene::Aim(camera, ReadPoint(camera, press, press.grab + step),
+                          "the target one step away", rest, found)) {
+      return false;
+    }
+    plan.events.push_back(InputEvent::TouchDown(_finger, press.pixel));
+    plan.Slide(_finger, press.pixel, rest, kDragMoves);
+
+    if (_hold) {
+      plan.release = [limit = _limit](const ScriptGestureTime& time, std::string&) {
+        return limit.Reached(time.framesAtRest, time.secondsAtRest);
+      };
+      return true;
+    }
+    plan.release = [block = Ref<Object>(press.object), goal, limit = _limit](
+                       const ScriptGestureTime& time, std::string& failure) {
+      const Object* object = block.Get();
+      if (!object) {
+        failure = "it was destroyed during the drag";
+        return true;
+      }
+      const Vec3 at = object->GetTransform().Position();
+      if (std::fabs(static_cast<double>(at.x) - goal.x) <= kArrivalTolerance &&
+          std::fabs(static_cast<double>(at.z) - goal.z) <= kArrivalTolerance) {
+        return true;
+      }
+      if (!limit.Reached(time.frames, time.seconds)) return false;
+      const std::string within =
+          limit.inSeconds ? fmt::format("{:.6g}s", limit.seconds)
+                          : fmt::format("{} frame{}", limit.frames, limit.frames == 1 ? "" : "s");
+      failure = fmt::format("it did not arrive within {}, it is at {}", within, Text(at));
+      return true;
+    };
+    return true;
+  }
+
+ private:
+  // The game reads a held finger as the point on its ray at the grab's distance from the
+  // camera point of the press, and steps the block toward that point's x and z. The target
+  // itself lies at another distance, so the finger aims at the point of the grab's distance
+  // straight above or below it: the game then reads exactly the target's x and z. (Aiming at
+  // the target itself would fall short by up to half a cell on a tilted camera.)
+  static Vec3 ReadPoint(const Camera& camera, const ScriptScene::Press& press, Vec3 target) {
+    const Vec3 eye = camera.ScreenToWorldPoint(Vec3(press.pixel.x, press.pixel.y, 0.0f));
+    const float distance = glm::length(press.grab - eye);
+    Vec3 read = target;
+    if (camera._orthographic) {
+      // Every ray runs along forward from the camera plane: the point at the grab's depth.
+      const Transform& view = camera.GetTransform();
+      const Vec3 forward = view.Forward();
+      if (std::fabs(forward.y) > 1e-4f) {
+        read.y += (distance - glm::dot(target - view.Position(), forward)) / forward.y;
+      }
+      return read;
+    }
+    const float dx = target.x - eye.x;
+    const float dz = target.z - eye.z;
+    const float rise2 = distance * distance - dx * dx - dz * dz;
+    // Beyond the grab's distance sideways (a camera looking almost level) no such point exists;
+    // the target's own pixel is then the nearest the finger can do.
+    if (rise2 >= 0.0f) {
+      const float rise = std::sqrt(rise2);
+      const float above = eye.y + rise;
+      const float below = eye.y - rise;
+      read.y = std::fabs(above - target.y) < std::fabs(below - target.y) ? above : below;
+    }
+    return read;
+  }
+
+  std::string _path;
+  Vec3 _axis{0.0f};  // +x, -x, +z or -z as a unit vector
+  // Without `hold`: how long the finger waits for the block to arrive, from the press. With it:
+  // how long it rests at the target whatever happens. Two seconds is far longer than any block
+  // takes for one cell.
+  ScriptDuration _limit{0, 2.0, true};
+  bool _hold = false;
+  int _finger = 0;
+};
+
+// `turns PATH N`: N quarter turns about the vertical.
+class TurnsCheck : public RegisteredCheck {
+ public:
+  bool Parse(ScriptArgs& args) override {
+    return args.Path(_path) && ParseQuarterTurns(args, _turns);
+  }
+
+  bool Evaluate(const ScriptScene& scene, std::string& found) const override {
+    const Object* object = scene.Resolve(_path, found);
+    if (!object) return false;
+    const Transform& t = object->GetTransform();
+    if (math::QuarterTurns(t.EulerAngles().y) == _turns) return true;
+    found = fmt::format("it has {}", QuarterTurnsText(t));
+    return false;
+  }
+
+ private:
+  std::string _path;
+  int _turns = 0;
+};
+
+// `block PATH X Y Z turns N`: on its cell and turned, both found values told on failure.
+class BlockCheck : public RegisteredCheck {
+ public:
+  bool Parse(ScriptArgs& args) override {
+    double x = 0, y = 0, z = 0;
+    int word = 0;
+    if (!args.Path(_path) || !args.Number("X", x) || !args.Number("Y", y) || !args.Number("Z", z) ||
+        !args.Keyword("the word after Z", {"turns"}, word) || !ParseQuarterTurns(args, _turns)) {
+      return false;
+    }
+    _position = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+    return true;
+  }
+
+  bool Evaluate(const ScriptScene& scene, std::string& found) const override {
+    const Object* object = scene.Resolve(_path, found);
+    if (!object) return false;
+    const Transform& t = object->GetTransform();
+    const Vec3 at = t.Position();
+    bool holds = math::QuarterTurns(t.EulerAngles().y) == _turns;
+    for (int i = 0; i < 3; ++i) {
+      if (!(std::fabs(static_cast<double>(at[i]) - _position[i]) <= kBlockTolerance)) holds = false;
+    }
+    if (holds) return true;
+    found = fmt::format("it is at {} with {}", Text(at), QuarterTurnsText(t));
+    return false;
+  }
+
+ private:
+  std::string _path;
+  Vec3 _position{0.0f};
+  int _turns = 0;
+};
+
+}  // namespace
+
+void RegisterLevelScriptCommands(ScriptExtensions& extensions) {
+  extensions.RegisterGesture<BlockDrag>("drag");
+  extensions.RegisterCheck<TurnsCheck>("turns");
+  extensions.RegisterCheck<BlockCheck>("block");
+}
+
+}  // namespace tovel
