@@ -11,6 +11,7 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/RenderTypes.h"
 #include "puzzle/Block.h"
+#include "puzzle/GameLayer.h"
 #include "puzzle/InvisibleTrigger.h"
 #include "puzzle/MirrorLink.h"
 #include "puzzle/PairLink.h"
@@ -47,6 +48,13 @@ bool StartGame(Runtime& runtime, std::string& error) {
     return false;
   }
   return GameValue::LoadIdentifiers(*assets, error) && LoadGamesServiceIds(*assets, error);
+}
+
+std::vector<DebugBoxClass> GameDebugBoxClasses() {
+  std::vector<DebugBoxClass> classes = {
+      {GameLayer::Mask(GameLayer::kCell), TriggerFilter::Any, DebugColour(50, 115, 240)}};
+  for (const DebugBoxClass& c : DefaultDebugBoxClasses()) classes.push_back(c);
+  return classes;
 }
 
 }  // namespace tovel
