@@ -1,8 +1,8 @@
-// The GL renderer's frame time offscreen (EGL on Mesa's surfaceless platform): the sample level
-// as the game runs it, beside a bare scene of as many lit, shadow-casting cubes with one
-// outlined, both at 720 x 1280. Run them in one process (ratios only mean something within
-// one run) with the render threads fixed, many repetitions interleaved so that the machine's
-// load falls on both alike, and compare the medians:
+// The frame time of the draw list's extraction and the GL backend offscreen (EGL on Mesa's
+// surfaceless platform): the sample level as the game runs it, beside a bare scene of as many
+// lit, shadow-casting cubes with one outlined, both at 720 x 1280. Run them in one process
+// (ratios only mean something within one run) with the render threads fixed, many repetitions
+// interleaved so that the machine's load falls on both alike, and compare the medians:
 //   LP_NUM_THREADS=2 tovel_bench --benchmark_filter=BM_Render
 //     --benchmark_repetitions=60 --benchmark_enable_random_interleaving=true
 //     --benchmark_report_aggregates_only=true
@@ -19,7 +19,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include "app/GameTypes.h"
 #include "platform/assets/Assets.h"
@@ -30,8 +29,10 @@
 #include "platform/physics/LayerTable.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawListExtractor.h"
 #include "platform/render/EglContext.h"
-#include "platform/render/GlRenderer.h"
+#include "platform/render/Gl.h"
+#include "platform/render/GlRenderBackend.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OutlineEffect.h"
@@ -50,7 +51,9 @@ constexpr glm::ivec2 kSize{720, 1280};
 struct Offscreen {
   glm::ivec2 size = kSize;
   EglContext context;
-  std::unique_ptr<GlRenderer> renderer;
+  DrawListExtractor extractor;
+  DrawList list;
+  std::unique_ptr<GlRenderBackend> backend;
   bool Start(benchmark::State& state, glm::ivec2 frameSize = kSize) {
     size = frameSize;
     std::string error;
@@ -58,8 +61,8 @@ struct Offscreen {
       state.SkipWithError(error.c_str());
       return false;
     }
-    renderer = std::make_unique<GlRenderer>();
-    if (!renderer->Init(error)) {
+    backend = std::make_unique<GlRenderBackend>();
+    if (!backend->Init(error)) {
       state.SkipWithError(error.c_str());
       return false;
     }
@@ -67,10 +70,11 @@ struct Offscreen {
   }
   // One frame, finished: Mesa renders lazily, so the time counts only once it is done.
   void Frame() {
-    renderer->Render(size);
+    extractor.Extract({.screenSize = size}, list);
+    backend->Draw(list);
     glFinish();
   }
-  ~Offscreen() { renderer.reset(); }
+  ~Offscreen() { backend.reset(); }
 };
 
 int CountRenderers(World& world) {
@@ -206,8 +210,8 @@ double Median(std::vector<double> values) {
 
 // The sample level's frame at 1080 x 1920: each iteration is one game frame, the simulation
 // (RunFrame: input, scripts, physics, animation; no render stage is set here) then the
-// rendering (Render and glFinish). The time is the whole frame; the counters are the medians
-// of the two parts over every frame of the run, in milliseconds.
+// rendering (extraction, Draw and glFinish). The time is the whole frame; the counters are the
+// medians of the two parts over every frame of the run, in milliseconds.
 void BM_SampleLevelFrame1080(benchmark::State& state) {
   constexpr glm::ivec2 kFullHd{1080, 1920};
   Offscreen offscreen;
