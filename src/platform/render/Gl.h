@@ -1,7 +1,8 @@
 #pragma once
-// The one way into OpenGL for the GL backend: libepoxy's loader on the desktop, the OpenGL ES
-// 3.0 header in the web build (WebGL2). Nothing else includes a GL header or names epoxy, so
-// the backend compiles for both; it keeps to what OpenGL ES 3.0 has.
+// The one way into OpenGL: libepoxy's loader on the desktop, the OpenGL ES 3.0 header in the
+// web build (WebGL2). Nothing else includes a GL header or calls epoxy's GL queries, so the GL
+// backend compiles for both; it keeps to what OpenGL ES 3.0 has. (EglContext, native only,
+// takes EGL itself from epoxy/egl.h.)
 
 #ifdef __EMSCRIPTEN__
 #include <GLES3/gl3.h>
