@@ -7,6 +7,7 @@
 //     --benchmark_repetitions=60 --benchmark_enable_random_interleaving=true
 //     --benchmark_report_aggregates_only=true
 // (one command line; docs/performance.md has it as run).
+// BM_ExtractSampleLevel is the level's extraction alone, without GL.
 // BM_SampleLevelFrame1080 is the level's whole frame at 1080 x 1920, split into simulation
 // (Runtime::RunFrame, which has no render stage here) and rendering, medians over its frames.
 
@@ -200,6 +201,24 @@ void BM_RenderBareCubes(benchmark::State& state) {
   world.DestroyAll();
 }
 BENCHMARK(BM_RenderBareCubes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
+
+// The extraction alone, no GL: the sample level's draw list, refilled as every frame does.
+void BM_ExtractSampleLevel(benchmark::State& state) {
+  SampleLevel level;
+  std::string error;
+  if (!level.Load(kSize, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  DrawListExtractor extractor;
+  DrawList list;
+  for (auto _ : state) {
+    extractor.Extract({.screenSize = kSize}, list);
+    benchmark::DoNotOptimize(list.items.data());
+  }
+  state.counters["items"] = static_cast<double>(list.items.size());
+}
+BENCHMARK(BM_ExtractSampleLevel)->Unit(benchmark::kMicrosecond);
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0.0;
