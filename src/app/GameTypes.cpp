@@ -51,4 +51,11 @@ bool StartGame(Runtime& runtime, std::string& error) {
   return GameValue::LoadIdentifiers(*assets, error) && LoadGamesServiceIds(*assets, error);
 }
 
+std::vector<DebugBoxClass> GameDebugBoxClasses() {
+  std::vector<DebugBoxClass> classes = {
+      {GameLayer::Mask(GameLayer::kCell), TriggerFilter::Any, DebugColour(50, 115, 240)}};
+  for (const DebugBoxClass& c : DefaultDebugBoxClasses()) classes.push_back(c);
+  return classes;
+}
+
 }  // namespace tovel

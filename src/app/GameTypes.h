@@ -3,6 +3,9 @@
 // one place.
 
 #include <string>
+#include <vector>
+
+#include "platform/render/DebugBoxClass.h"
 
 namespace tovel {
 class Registry;
@@ -14,4 +17,7 @@ void RegisterAllTypes(Registry& registry);
 void RegisterGameScriptCommands(ScriptExtensions& extensions);
 // The game's start-up once the runtime's services exist: its configuration from content/.
 bool StartGame(Runtime& runtime, std::string& error);
+// The debug overlay's box classes: grid cells blue, then the engine's own (triggers green,
+// everything else orange).
+std::vector<DebugBoxClass> GameDebugBoxClasses();
 }  // namespace tovel

@@ -63,5 +63,6 @@ int main(int argc, char** argv) {
   }
   window.contentRoot = tovel::FindContentRoot(argv[0]);
   window.startGame = tovel::StartGame;
+  window.debugBoxClasses = tovel::GameDebugBoxClasses();
   return tovel::RunWindow(window, registry);
 }

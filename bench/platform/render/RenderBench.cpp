@@ -1,12 +1,13 @@
-// The GL renderer's frame time offscreen (EGL on Mesa's surfaceless platform): the sample level
-// as the game runs it, beside a bare scene of as many lit, shadow-casting cubes with one
-// outlined, both at 720 x 1280. Run them in one process (ratios only mean something within
-// one run) with the render threads fixed, many repetitions interleaved so that the machine's
-// load falls on both alike, and compare the medians:
+// The frame time of the draw list's extraction and the GL backend offscreen (EGL on Mesa's
+// surfaceless platform): the sample level as the game runs it, beside a bare scene of as many
+// lit, shadow-casting cubes with one outlined, both at 720 x 1280. Run them in one process
+// (ratios only mean something within one run) with the render threads fixed, many repetitions
+// interleaved so that the machine's load falls on both alike, and compare the medians:
 //   LP_NUM_THREADS=2 tovel_bench --benchmark_filter=BM_Render
 //     --benchmark_repetitions=60 --benchmark_enable_random_interleaving=true
 //     --benchmark_report_aggregates_only=true
 // (one command line; docs/performance.md has it as run).
+// BM_ExtractSampleLevel is the level's extraction alone, without GL.
 // BM_SampleLevelFrame1080 is the level's whole frame at 1080 x 1920, split into simulation
 // (Runtime::RunFrame, which has no render stage here) and rendering, medians over its frames.
 
@@ -19,7 +20,6 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
-#include <epoxy/gl.h>
 
 #include "app/GameTypes.h"
 #include "platform/app/EngineTypes.h"
@@ -31,8 +31,10 @@
 #include "platform/physics/LayerTable.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawListExtractor.h"
 #include "platform/render/EglContext.h"
-#include "platform/render/GlRenderer.h"
+#include "platform/render/Gl.h"
+#include "platform/render/GlRenderBackend.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OutlineEffect.h"
@@ -51,7 +53,9 @@ constexpr glm::ivec2 kSize{720, 1280};
 struct Offscreen {
   glm::ivec2 size = kSize;
   EglContext context;
-  std::unique_ptr<GlRenderer> renderer;
+  DrawListExtractor extractor;
+  DrawList list;
+  std::unique_ptr<GlRenderBackend> backend;
   bool Start(benchmark::State& state, glm::ivec2 frameSize = kSize) {
     size = frameSize;
     std::string error;
@@ -59,8 +63,8 @@ struct Offscreen {
       state.SkipWithError(error.c_str());
       return false;
     }
-    renderer = std::make_unique<GlRenderer>();
-    if (!renderer->Init(error)) {
+    backend = std::make_unique<GlRenderBackend>();
+    if (!backend->Init(error)) {
       state.SkipWithError(error.c_str());
       return false;
     }
@@ -68,10 +72,11 @@ struct Offscreen {
   }
   // One frame, finished: Mesa renders lazily, so the time counts only once it is done.
   void Frame() {
-    renderer->Render(size);
+    extractor.Extract({.screenSize = size}, list);
+    backend->Draw(list);
     glFinish();
   }
-  ~Offscreen() { renderer.reset(); }
+  ~Offscreen() { backend.reset(); }
 };
 
 int CountRenderers(World& world) {
@@ -198,6 +203,24 @@ void BM_RenderBareCubes(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBareCubes)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.25);
 
+// The extraction alone, no GL: the sample level's draw list, refilled as every frame does.
+void BM_ExtractSampleLevel(benchmark::State& state) {
+  SampleLevel level;
+  std::string error;
+  if (!level.Load(kSize, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  DrawListExtractor extractor;
+  DrawList list;
+  for (auto _ : state) {
+    extractor.Extract({.screenSize = kSize}, list);
+    benchmark::DoNotOptimize(list.items.data());
+  }
+  state.counters["items"] = static_cast<double>(list.items.size());
+}
+BENCHMARK(BM_ExtractSampleLevel)->Unit(benchmark::kMicrosecond);
+
 double Median(std::vector<double> values) {
   if (values.empty()) return 0.0;
   std::sort(values.begin(), values.end());
@@ -207,8 +230,8 @@ double Median(std::vector<double> values) {
 
 // The sample level's frame at 1080 x 1920: each iteration is one game frame, the simulation
 // (RunFrame: input, scripts, physics, animation; no render stage is set here) then the
-// rendering (Render and glFinish). The time is the whole frame; the counters are the medians
-// of the two parts over every frame of the run, in milliseconds.
+// rendering (extraction, Draw and glFinish). The time is the whole frame; the counters are the
+// medians of the two parts over every frame of the run, in milliseconds.
 void BM_SampleLevelFrame1080(benchmark::State& state) {
   constexpr glm::ivec2 kFullHd{1080, 1920};
   Offscreen offscreen;

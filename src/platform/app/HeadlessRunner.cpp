@@ -14,8 +14,9 @@
 #include "platform/app/ScriptPlayer.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/render/DrawListExtractor.h"
 #include "platform/render/EglContext.h"
-#include "platform/render/GlRenderer.h"
+#include "platform/render/GlRenderBackend.h"
 #include "platform/store/SqlitePreferenceStore.h"
 
 namespace tovel {
@@ -52,13 +53,13 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
 
   // The offscreen context comes first, so a run that cannot have one stops before it starts.
   std::unique_ptr<EglContext> context;
-  std::unique_ptr<GlRenderer> renderer;
+  std::unique_ptr<GlRenderBackend> renderer;
   if (!options.screenshot.empty()) {
     context = std::make_unique<EglContext>();
     if (!context->Create({options.width, options.height}, error)) {
       return Fail(fmt::format("--screenshot {}: {}", options.screenshot, error));
     }
-    renderer = std::make_unique<GlRenderer>();
+    renderer = std::make_unique<GlRenderBackend>();
     if (!renderer->Init(error))
       return Fail(fmt::format("--screenshot {}: {}", options.screenshot, error));
   }
@@ -121,8 +122,10 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   if (!contentOk) status = Fail(runtime.FirstContentError());
   if (renderer) {
     // The world as the last frame left it, drawn once: cheaper than drawing every frame.
-    renderer->Render({options.width, options.height});
-    if (!renderer->WritePng(options.screenshot, error) && status == 0) status = Fail(error);
+    DrawList list;
+    DrawListExtractor().Extract({.screenSize = {options.width, options.height}}, list);
+    renderer->Draw(list);
+    if (!renderer->Capture(options.screenshot, error) && status == 0) status = Fail(error);
   }
   if (prefs) prefs->Save();
   return status;

@@ -22,7 +22,8 @@
 #include "platform/audio/SdlAudioBackend.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
-#include "platform/render/GlRenderer.h"
+#include "platform/render/DrawListExtractor.h"
+#include "platform/render/GlRenderBackend.h"
 #include "platform/store/SqlitePreferenceStore.h"
 
 namespace tovel {
@@ -79,8 +80,11 @@ int RunWindow(const WindowOptions& options, const Registry& registry) {
   // window and its context.
   SdlWindow window;
   if (!window.Open("Tovel", options.size, error)) return Fail(error);
-  GlRenderer renderer;
+  GlRenderBackend renderer;
   if (!renderer.Init(error)) return Fail(error);
+  DrawListExtractor extractor;
+  DrawList drawList;
+  bool overlay = false;
   SdlInputMapper mapper([&window] { return window.Surface(); });
 
   GameSession session(registry);
@@ -105,13 +109,17 @@ int RunWindow(const WindowOptions& options, const Registry& registry) {
   bool screenshotAsked = false;
   runtime.Stages().render = [&] {
     if (!mapper.Visible()) return;
-    renderer.Render(mapper.Surface().drawable);
+    extractor.Extract({.screenSize = mapper.Surface().drawable,
+                       .debugOverlay = overlay,
+                       .debugBoxClasses = options.debugBoxClasses},
+                      drawList);
+    renderer.Draw(drawList);
     if (!screenshotAsked) return;
     screenshotAsked = false;
     // Read back before the swap, while the finished frame is still the bound one.
     const std::string path = ScreenshotPath(dataDir);
     std::string failure;
-    if (renderer.WritePng(path, failure)) {
+    if (renderer.Capture(path, failure)) {
       Log::Format("screenshot: {}", path);
     } else {
       Log::Format("screenshot failed: {}", failure);
@@ -119,9 +127,7 @@ int RunWindow(const WindowOptions& options, const Registry& registry) {
   };
   auto deliver = [&](const InputEvent& event) {
     if (event.type == InputEventType::KeyDown && event.key == Key::F12) screenshotAsked = true;
-    if (event.type == InputEventType::KeyDown && event.key == Key::F3) {
-      renderer.SetDebugOverlay(!renderer.DebugOverlay());
-    }
+    if (event.type == InputEventType::KeyDown && event.key == Key::F3) overlay = !overlay;
     input.Push(event);
     recorder.Event(event);
   };

@@ -7,8 +7,11 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <glm/vec2.hpp>
+
+#include "platform/render/DebugBoxClass.h"
 
 namespace tovel {
 
@@ -23,6 +26,9 @@ struct WindowOptions {
   glm::ivec2 size{540, 960};  // points, before fitting to the display
   // The game's own start-up, as for the headless runner.
   std::function<bool(Runtime&, std::string& error)> startGame;
+  // How the debug overlay (F3) colours collider boxes, first match wins.
+  std::vector<DebugBoxClass> debugBoxClasses =
+      std::vector<DebugBoxClass>(DefaultDebugBoxClasses().begin(), DefaultDebugBoxClasses().end());
 };
 
 // Runs until the window is closed (or the game asks to quit), then saves the preference store.

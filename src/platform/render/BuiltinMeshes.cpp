@@ -1,6 +1,7 @@
 #include "platform/render/BuiltinMeshes.h"
 
 #include <cmath>
+#include <iterator>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -127,14 +128,40 @@ MeshData MakeRoundedBlock(float half, float radius) {
   return mesh;
 }
 
+constexpr BuiltinMeshEntry kTable[] = {
+    {BuiltinMeshId::Cube, "cube", &MakeCube},
+    {BuiltinMeshId::Plane, "plane", &MakePlane},
+    {BuiltinMeshId::Cylinder, "cylinder", &MakeCylinder},
+    {BuiltinMeshId::RoundedBlock, "rounded-block", [] { return MakeRoundedBlock(0.48f, 0.1f); }},
+};
+static_assert(std::size(kTable) == kBuiltinMeshCount);
+
+constexpr bool InIdOrder() {
+  for (std::size_t i = 0; i < std::size(kTable); ++i) {
+    if (static_cast<std::size_t>(kTable[i].id) != i) return false;
+  }
+  return true;
+}
+static_assert(InIdOrder(), "an id is the index of its row");
+
 }  // namespace
 
+std::span<const BuiltinMeshEntry, kBuiltinMeshCount> BuiltinMeshTable() { return kTable; }
+
+const BuiltinMeshEntry& BuiltinMeshOf(BuiltinMeshId id) {
+  return kTable[static_cast<std::size_t>(id)];
+}
+
+std::optional<BuiltinMeshId> FindBuiltinMesh(std::string_view name) {
+  for (const BuiltinMeshEntry& entry : kTable) {
+    if (entry.name == name) return entry.id;
+  }
+  return std::nullopt;
+}
+
 MeshData BuiltinMesh(std::string_view name) {
-  if (name == "cube") return MakeCube();
-  if (name == "plane") return MakePlane();
-  if (name == "cylinder") return MakeCylinder();
-  if (name == "rounded-block") return MakeRoundedBlock(0.48f, 0.1f);
-  return {};
+  const std::optional<BuiltinMeshId> id = FindBuiltinMesh(name);
+  return id ? BuiltinMeshOf(*id).build() : MeshData{};
 }
 
 }  // namespace tovel

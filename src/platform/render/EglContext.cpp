@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include <epoxy/egl.h>
-#include <epoxy/gl.h>
 #include <fmt/format.h>
+
+#include "platform/render/Gl.h"
 
 namespace tovel {
 
@@ -114,9 +115,9 @@ bool EglContext::Create(glm::ivec2 size, std::string& error) {
     error = EglError("eglMakeCurrent(no surface)");
     return false;
   }
-  if (epoxy_gl_version() < 33) {
-    error = fmt::format("offscreen rendering: OpenGL {}.{} is older than 3.3",
-                        epoxy_gl_version() / 10, epoxy_gl_version() % 10);
+  if (gl::Version() < 33) {
+    error = fmt::format("offscreen rendering: OpenGL {}.{} is older than 3.3", gl::Version() / 10,
+                        gl::Version() % 10);
     return false;
   }
 

@@ -2,7 +2,7 @@
 // An offscreen OpenGL 3.3 core context for tests, tools and headless screenshots: EGL on Mesa's
 // surfaceless platform (no display, no window), current on the calling thread, drawing into a
 // framebuffer object of a fixed size with a colour and a depth-stencil attachment. GL functions
-// come through libepoxy, as in the window. Main thread only.
+// come through Gl.h (libepoxy), as in the window. Main thread only.
 
 #include <string>
 

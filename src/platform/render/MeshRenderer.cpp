@@ -4,12 +4,9 @@
 #include "platform/assets/JsonFile.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/render/BuiltinMeshes.h"
 
 namespace tovel {
-
-namespace {
-constexpr std::string_view kBuiltinMeshes[] = {"cube", "plane", "cylinder", "rounded-block"};
-}
 
 Material* MeshRenderer::SharedMaterial() const {
   // Materials are made mutable by their loader and by SetSharedMaterial (see Material.h).
@@ -28,17 +25,18 @@ Color MeshRenderer::DrawnColor() const {
 }
 
 bool MeshRenderer::IsBuiltinMesh(std::string_view mesh) {
-  for (std::string_view builtin : kBuiltinMeshes) {
-    if (mesh == builtin) return true;
-  }
-  return false;
+  return FindBuiltinMesh(mesh).has_value();
 }
 
 bool MeshRenderer::CheckMesh(std::string_view mesh, std::string& error) {
   if (IsBuiltinMesh(mesh)) return true;
   if (mesh.find_first_of("/.") == std::string_view::npos) {
-    error = JsonQuote(mesh) +
-            " is not a built-in mesh (cube, plane, cylinder, rounded-block) nor a mesh path";
+    std::string names;
+    for (const BuiltinMeshEntry& entry : BuiltinMeshTable()) {
+      if (!names.empty()) names += ", ";
+      names += entry.name;
+    }
+    error = JsonQuote(mesh) + " is not a built-in mesh (" + names + ") nor a mesh path";
     return false;
   }
   return Assets::CheckPath(mesh, error);

@@ -20,7 +20,7 @@ namespace tovel {
 
 class MeshRenderer : public Component {
  public:
-  // A built-in mesh ("cube", "plane", "cylinder", "rounded-block"), or the path of a mesh asset
+  // A built-in mesh (BuiltinMeshTable: "cube", "plane", ...), or the path of a mesh asset
   // in content/ ("meshes/arch.obj").
   std::string _mesh = "cube";
   Color _color;  // the own material instance colour

@@ -1,12 +1,17 @@
-// The built-in meshes: closed where they should be, inside the unit cell, and every triangle
-// wound so that back-face culling keeps its outside (a wrong winding draws a mesh inside out).
+// The built-in meshes: one table of names and builders that every user goes through; each mesh
+// inside the unit cell, and every triangle wound so that back-face culling keeps its outside (a
+// wrong winding draws a mesh inside out).
 
+#include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <gmock/gmock.h>
 #include <glm/geometric.hpp>
 
 #include "platform/render/BuiltinMeshes.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace tovel::testing {
 namespace {
@@ -52,9 +57,37 @@ TEST(BuiltinMeshes, EveryTriangleFacesOutAlongItsNormalsAndStaysInTheCell) {
   }
 }
 
+TEST(BuiltinMeshes, TheTableNamesEachMeshOnceInIdOrder) {
+  const auto table = BuiltinMeshTable();
+  std::set<std::string_view> names;
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const BuiltinMeshEntry& entry = table[i];
+    SCOPED_TRACE(entry.name);
+    EXPECT_EQ(static_cast<std::size_t>(entry.id), i);
+    EXPECT_EQ(&BuiltinMeshOf(entry.id), &entry);
+    EXPECT_EQ(FindBuiltinMesh(entry.name), entry.id);
+    EXPECT_TRUE(MeshRenderer::IsBuiltinMesh(entry.name));
+    EXPECT_EQ(BuiltinMesh(entry.name).indices, entry.build().indices);
+    EXPECT_TRUE(names.insert(entry.name).second) << "named twice";
+  }
+  // Each row builds its own shape, not another row's.
+  auto shape = [](const BuiltinMeshEntry& entry) {
+    const MeshData mesh = entry.build();
+    return std::pair(mesh.vertices.size(), mesh.indices.size());
+  };
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    for (std::size_t j = i + 1; j < table.size(); ++j) {
+      EXPECT_NE(shape(table[i]), shape(table[j])) << table[i].name << " and " << table[j].name;
+    }
+  }
+}
+
 TEST(BuiltinMeshes, AnotherNameHasNoMesh) {
-  for (const char* name : {"", "Cube", "sphere", "meshes/arch.obj"}) {
-    EXPECT_TRUE(BuiltinMesh(name).indices.empty()) << name;
+  for (const char* name : {"", "Cube", "sphere", "cube ", "meshes/arch.obj", "meshes/cube"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(BuiltinMesh(name).indices.empty());
+    EXPECT_FALSE(FindBuiltinMesh(name).has_value());
+    EXPECT_FALSE(MeshRenderer::IsBuiltinMesh(name));
   }
 }
 

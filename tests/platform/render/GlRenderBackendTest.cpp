@@ -1,6 +1,6 @@
-// The GL renderer drawing offscreen (EGL on Mesa's surfaceless platform), checked on the
-// picture: the sample level as the game loads it, and tiny scenes built in code where one
-// property (side, shadow, mesh) must show in a known place.
+// The GL backend drawing the extracted draw list offscreen (EGL on Mesa's surfaceless
+// platform), checked on the picture: the sample level as the game loads it, and tiny scenes built
+// in code where one property (side, shadow, mesh) must show in a known place.
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,10 +14,12 @@
 #include <gmock/gmock.h>
 #include <stb/stb_image.h>
 
+#include "app/GameTypes.h"
 #include "level/LevelFixture.h"
 #include "platform/render/Camera.h"
+#include "platform/render/DrawListExtractor.h"
 #include "platform/render/EglContext.h"
-#include "platform/render/GlRenderer.h"
+#include "platform/render/GlRenderBackend.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OutlineEffect.h"
@@ -72,8 +74,8 @@ bool ReadPng(const std::string& path, Picture& picture) {
   return true;
 }
 
-// Owns the offscreen context and the renderer for one test; skips the test when this machine
-// has no EGL display at all.
+// Owns the offscreen context, the extraction and the backend for one test; skips the test when
+// this machine has no EGL display at all.
 class Offscreen {
  public:
   static constexpr int kWidth = 270;
@@ -86,23 +88,30 @@ class Offscreen {
       noDisplay = context.NoDisplay();
       return error;
     }
-    renderer = std::make_unique<GlRenderer>();
-    if (!renderer->Init(error)) return error;
+    backend = std::make_unique<GlRenderBackend>();
+    if (!backend->Init(error)) return error;
     return "";
   }
   Picture Shoot() {
-    renderer->Render({kWidth, kHeight});
+    const std::vector<DebugBoxClass> classes = GameDebugBoxClasses();
+    extractor.Extract(
+        {.screenSize = {kWidth, kHeight}, .debugOverlay = overlay, .debugBoxClasses = classes},
+        list);
+    backend->Draw(list);
     Picture picture;
     std::string error;
     const std::string path = folder.Path("frame.png");
-    EXPECT_TRUE(renderer->WritePng(path, error)) << error;
+    EXPECT_TRUE(backend->Capture(path, error)) << error;
     EXPECT_TRUE(ReadPng(path, picture));
     return picture;
   }
 
   TempFolder folder;
   EglContext context;
-  std::unique_ptr<GlRenderer> renderer;
+  DrawListExtractor extractor;
+  DrawList list;
+  bool overlay = false;
+  std::unique_ptr<GlRenderBackend> backend;
 };
 
 #define START_OFFSCREEN(offscreen)                                 \
@@ -115,7 +124,7 @@ class Offscreen {
 
 // ---- The sample level --------------------------------------------------------------------
 
-class GlRendererLevelTest : public LevelTest {
+class GlRenderBackendLevelTest : public LevelTest {
  protected:
   void SetUp() override {
     START_OFFSCREEN(offscreen);
@@ -127,7 +136,7 @@ class GlRendererLevelTest : public LevelTest {
     effect->_lineColor0 = {1.0f, 0.0f, 1.0f, 1.0f};
   }
   void TearDown() override {
-    offscreen.renderer.reset();  // while the context is still current
+    offscreen.backend.reset();  // while the context is still current
     LevelTest::TearDown();
   }
 
@@ -152,7 +161,7 @@ class GlRendererLevelTest : public LevelTest {
   OutlineEffect* effect = nullptr;
 };
 
-TEST_F(GlRendererLevelTest, TheLevelIsDrawnWithShadingAndManyColours) {
+TEST_F(GlRenderBackendLevelTest, TheLevelIsDrawnWithShadingAndManyColours) {
   const Picture p = offscreen.Shoot();
   ASSERT_EQ(p.width, Offscreen::kWidth);
   ASSERT_EQ(p.height, Offscreen::kHeight);
@@ -176,7 +185,7 @@ TEST_F(GlRendererLevelTest, TheLevelIsDrawnWithShadingAndManyColours) {
   EXPECT_LT(background, p.width * p.height * 8 / 10);
 }
 
-TEST_F(GlRendererLevelTest, ASelectedBlockIsOutlinedOnlyWhileSelected) {
+TEST_F(GlRenderBackendLevelTest, ASelectedBlockIsOutlinedOnlyWhileSelected) {
   struct Case {
     const char* name;
     void (*clear)(Block&);
@@ -205,7 +214,7 @@ TEST_F(GlRendererLevelTest, ASelectedBlockIsOutlinedOnlyWhileSelected) {
   }
 }
 
-TEST_F(GlRendererLevelTest, TheLineGrowsWithTheThickness) {
+TEST_F(GlRenderBackendLevelTest, TheLineGrowsWithTheThickness) {
   BlockNamed("Crate").SetSelected(true, false);
   effect->_lineThickness = 2.0f;
   const int thin = LinePixels(offscreen.Shoot());
@@ -215,7 +224,7 @@ TEST_F(GlRendererLevelTest, TheLineGrowsWithTheThickness) {
   EXPECT_GT(thick, thin * 2);
 }
 
-TEST_F(GlRendererLevelTest, TheDebugOverlayDrawsTheCollidersByKindOnlyWhileOn) {
+TEST_F(GlRenderBackendLevelTest, TheDebugOverlayDrawsTheCollidersByKindOnlyWhileOn) {
   // The overlay's colours: cells, goal and trigger volumes, solids; then the frame-time bar.
   const Rgb kinds[] = {{50, 115, 240}, {30, 190, 80}, {240, 130, 30}};
   auto count = [](const Picture& p, Rgb colour) {
@@ -225,10 +234,8 @@ TEST_F(GlRendererLevelTest, TheDebugOverlayDrawsTheCollidersByKindOnlyWhileOn) {
     }
     return n;
   };
-  EXPECT_FALSE(offscreen.renderer->DebugOverlay());
   const Picture off = offscreen.Shoot();
-  offscreen.renderer->SetDebugOverlay(true);
-  EXPECT_TRUE(offscreen.renderer->DebugOverlay());
+  offscreen.overlay = true;
   const Picture on = offscreen.Shoot();
   for (const Rgb& kind : kinds) {
     SCOPED_TRACE(::testing::Message() << kind.r << " " << kind.g << " " << kind.b);
@@ -240,21 +247,21 @@ TEST_F(GlRendererLevelTest, TheDebugOverlayDrawsTheCollidersByKindOnlyWhileOn) {
     EXPECT_FALSE(on.At(x, 13) == off.At(x, 13)) << x;
   }
   EXPECT_EQ(on.At(Offscreen::kWidth - 10, 13), off.At(Offscreen::kWidth - 10, 13));
-  offscreen.renderer->SetDebugOverlay(false);
+  offscreen.overlay = false;
   EXPECT_EQ(offscreen.Shoot().rgba, off.rgba);
 }
 
 // ---- Tiny scenes ---------------------------------------------------------------------------
 
-class GlRendererSceneTest : public RuntimeTest {
+class GlRenderBackendSceneTest : public RuntimeTest {
  protected:
-  GlRendererSceneTest() {
+  GlRenderBackendSceneTest() {
     RegisterEngineTypes(registry());
     input().Push(InputEvent::ScreenSize(Offscreen::kWidth, Offscreen::kHeight));
   }
   void SetUp() override { START_OFFSCREEN(offscreen); }
   void TearDown() override {
-    offscreen.renderer.reset();
+    offscreen.backend.reset();
     RuntimeTest::TearDown();
   }
 
@@ -291,7 +298,7 @@ class GlRendererSceneTest : public RuntimeTest {
   Offscreen offscreen;
 };
 
-TEST_F(GlRendererSceneTest, ABlockIsDrawnOnTheSideOfTheCameraItIsOn) {
+TEST_F(GlRenderBackendSceneTest, ABlockIsDrawnOnTheSideOfTheCameraItIsOn) {
   struct Case {
     Vec3 position;
     bool right;  // else left
@@ -328,7 +335,7 @@ TEST_F(GlRendererSceneTest, ABlockIsDrawnOnTheSideOfTheCameraItIsOn) {
   }
 }
 
-TEST_F(GlRendererSceneTest, ABlockThatCastsNoShadowLeavesTheGroundUnderItLit) {
+TEST_F(GlRenderBackendSceneTest, ABlockThatCastsNoShadowLeavesTheGroundUnderItLit) {
   // The light shines straight down onto a floating block; the camera sees the ground under
   // it past the block's front.
   AddCamera({0, 6, -6}, {45, 0, 0});
@@ -353,7 +360,7 @@ TEST_F(GlRendererSceneTest, ABlockThatCastsNoShadowLeavesTheGroundUnderItLit) {
   EXPECT_EQ(unshadowed.Mean(under.x, under.y), empty.Mean(under.x, under.y));
 }
 
-TEST_F(GlRendererSceneTest, AMeshItCannotDrawIsACubeWithOneLogLine) {
+TEST_F(GlRenderBackendSceneTest, AMeshItCannotDrawIsACubeWithOneLogLine) {
   AddCamera({0, 2, -4}, {25, 0, 0});
   AddLight({50, 30, 0});
   MeshRenderer& box = AddBox("Arch", {0, 0, 0}, {1, 1, 1}, {0.2f, 0.7f, 0.4f, 1});
@@ -374,7 +381,7 @@ TEST_F(GlRendererSceneTest, AMeshItCannotDrawIsACubeWithOneLogLine) {
   EXPECT_EQ(lines, 1);
 }
 
-TEST_F(GlRendererSceneTest, EachBuiltInMeshHasItsOwnShape) {
+TEST_F(GlRenderBackendSceneTest, EachBuiltInMeshHasItsOwnShape) {
   AddCamera({0, 2, -4}, {25, 0, 0});
   AddLight({50, 30, 0});
   MeshRenderer& box = AddBox("Shape", {0, 0, 0}, {1, 1, 1}, {0.2f, 0.7f, 0.4f, 1});
@@ -398,13 +405,13 @@ std::string ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(GlRendererProgram, TheScreenshotIsTheSameWhateverTheRenderThreads) {
+TEST(GlRenderBackendProgram, TheScreenshotIsTheSameWhateverTheRenderThreads) {
   bool noDisplay = false;
   {
     Offscreen probe;
     const std::string why = probe.Start(noDisplay);
     if (noDisplay) GTEST_SKIP() << "no EGL display here: " << why;
-    probe.renderer.reset();
+    probe.backend.reset();
   }
   TempFolder folder;
   std::vector<std::string> pictures;
@@ -424,8 +431,8 @@ TEST(GlRendererProgram, TheScreenshotIsTheSameWhateverTheRenderThreads) {
   EXPECT_EQ(pictures[0], pictures[1]);
 }
 
-TEST(GlRendererProgram, ARunThatCannotRenderFailsWithOneMessage) {
-  // Mesa caps the context below what the renderer asks for.
+TEST(GlRenderBackendProgram, ARunThatCannotRenderFailsWithOneMessage) {
+  // Mesa caps the context below what the backend asks for.
   ScopedEnv env("MESA_GL_VERSION_OVERRIDE", "3.0");
   TempFolder folder;
   const std::string path = folder.Path("never.png");

@@ -1,0 +1,196 @@
+#include "platform/render/GlShaders.h"
+
+#include <fmt/format.h>
+
+namespace tovel {
+
+namespace {
+
+// Every shader starts with one of these headers; nothing below may use what OpenGL ES 3.0
+// lacks, so the same bodies serve a desktop 3.3 core context and an ES 3.0 (WebGL2) one.
+constexpr const char* kDesktopHeader = "#version 330 core\n";
+constexpr const char* kEsHeader =
+    "#version 300 es\nprecision highp float;\nprecision highp sampler2DShadow;\n";
+
+constexpr const char* kLitVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform mat4 uLightViewProjection;
+uniform float uNormalOffset;
+out vec3 vNormal;
+out vec4 vShadowPosition;
+void main() {
+  vec4 world = uModel * vec4(aPosition, 1.0);
+  vec3 normal = normalize(uNormalMatrix * aNormal);
+  vNormal = normal;
+  // Looking the shadow up a little off the surface keeps lit faces free of acne.
+  vShadowPosition = uLightViewProjection * vec4(world.xyz + normal * uNormalOffset, 1.0);
+  gl_Position = uViewProjection * world;
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+uniform vec3 uColor;
+uniform vec3 uLightColor;
+uniform vec3 uToLight;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform float uShadowStrength;
+uniform vec2 uShadowTexel;
+// Where the casters lie in the map (u, v from .xy to .zw), shrunk by the taps' reach: outside
+// it every tap reads a cleared texel, so the answer is known without a lookup.
+uniform vec4 uShadowRect;
+uniform sampler2DShadow uShadowMap;
+in vec3 vNormal;
+in vec4 vShadowPosition;
+layout(location = 0) out vec4 fragColor;
+
+float Lit() {
+  vec3 p = vShadowPosition.xyz / vShadowPosition.w * 0.5 + 0.5;
+  if (p.z >= 1.0 || any(lessThan(p.xy, uShadowRect.xy)) || any(greaterThan(p.xy, uShadowRect.zw))) {
+    return 1.0;
+  }
+  // Four taps of the hardware's 2 x 2 comparison, a texel and a half apart: a soft edge a few
+  // texels wide for the cost of four lookups (software rendering pays for every one).
+  float sum = 0.0;
+  for (int i = 0; i < 4; ++i) {
+    vec2 offset = (vec2(float(i % 2), float(i / 2)) - 0.5) * 1.5 * uShadowTexel;
+    sum += texture(uShadowMap, vec3(p.xy + offset, p.z - 0.0015));
+  }
+  return sum / 4.0;
+}
+
+void main() {
+  vec3 normal = normalize(vNormal);
+  vec3 albedo = uColor;  // already linear
+  float facing = dot(normal, uToLight);
+  float direct = max(facing, 0.0);
+  if (direct > 0.0 && uShadowStrength > 0.0) direct *= mix(1.0, Lit(), uShadowStrength);
+  vec3 ambient = mix(uAmbientGround, uAmbientSky, normal.y * 0.5 + 0.5);
+  vec3 linear = albedo * (ambient + uLightColor * direct);
+  // Gamma 2: a square root is far cheaper than pow on software rendering.
+  fragColor = vec4(sqrt(linear), 1.0);
+}
+)";
+
+constexpr const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+void main() { gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0); }
+)";
+
+constexpr const char* kDepthFragment = R"(
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+// Flat colour: outline silhouettes (shifted on screen by uOffset, in clip units per w) and
+// the overlay's lines and bars.
+constexpr const char* kFlatVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform vec2 uOffset;
+void main() {
+  vec4 clip = uViewProjection * uModel * vec4(aPosition, 1.0);
+  clip.xy += uOffset * clip.w;
+  gl_Position = clip;
+}
+)";
+
+constexpr const char* kFlatFragment = R"(
+uniform vec4 uColor;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = uColor; }
+)";
+
+GLuint CompileShader(GLenum kind, const char* body, const char* name, std::string& error) {
+  GLuint shader = glCreateShader(kind);
+  const char* sources[] = {gl::IsDesktop() ? kDesktopHeader : kEsHeader, body};
+  glShaderSource(shader, 2, sources, nullptr);
+  glCompileShader(shader);
+  GLint ok = 0;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetShaderInfoLog(shader, sizeof(log), nullptr, log);
+    error = fmt::format("renderer: the {} {} shader does not compile: {}", name,
+                        kind == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+    glDeleteShader(shader);
+    return 0;
+  }
+  return shader;
+}
+
+GLuint LinkProgram(const char* vertex, const char* fragment, const char* name, std::string& error) {
+  GLuint vs = CompileShader(GL_VERTEX_SHADER, vertex, name, error);
+  if (vs == 0) return 0;
+  GLuint fs = CompileShader(GL_FRAGMENT_SHADER, fragment, name, error);
+  if (fs == 0) {
+    glDeleteShader(vs);
+    return 0;
+  }
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vs);
+  glAttachShader(program, fs);
+  glLinkProgram(program);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[1024] = {};
+    glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+    error = fmt::format("renderer: the {} shaders do not link: {}", name, log);
+    glDeleteProgram(program);
+    return 0;
+  }
+  return program;
+}
+
+}  // namespace
+
+GlShaders::~GlShaders() {
+  // Only what Init made: without a context no GL call may be made at all.
+  if (lit.id != 0) glDeleteProgram(lit.id);
+  if (depth.id != 0) glDeleteProgram(depth.id);
+  if (flat.id != 0) glDeleteProgram(flat.id);
+}
+
+bool GlShaders::Init(std::string& error) {
+  lit.id = LinkProgram(kLitVertex, kLitFragment, "lit", error);
+  if (lit.id == 0) return false;
+  depth.id = LinkProgram(kDepthVertex, kDepthFragment, "shadow", error);
+  if (depth.id == 0) return false;
+  flat.id = LinkProgram(kFlatVertex, kFlatFragment, "flat", error);
+  if (flat.id == 0) return false;
+
+  auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
+  lit.model = at(lit.id, "uModel");
+  lit.normalMatrix = at(lit.id, "uNormalMatrix");
+  lit.viewProjection = at(lit.id, "uViewProjection");
+  lit.lightViewProjection = at(lit.id, "uLightViewProjection");
+  lit.normalOffset = at(lit.id, "uNormalOffset");
+  lit.color = at(lit.id, "uColor");
+  lit.lightColor = at(lit.id, "uLightColor");
+  lit.toLight = at(lit.id, "uToLight");
+  lit.ambientSky = at(lit.id, "uAmbientSky");
+  lit.ambientGround = at(lit.id, "uAmbientGround");
+  lit.shadowStrength = at(lit.id, "uShadowStrength");
+  lit.shadowTexel = at(lit.id, "uShadowTexel");
+  lit.shadowRect = at(lit.id, "uShadowRect");
+  lit.shadowMap = at(lit.id, "uShadowMap");
+  depth.model = at(depth.id, "uModel");
+  depth.viewProjection = at(depth.id, "uViewProjection");
+  flat.model = at(flat.id, "uModel");
+  flat.viewProjection = at(flat.id, "uViewProjection");
+  flat.offset = at(flat.id, "uOffset");
+  flat.color = at(flat.id, "uColor");
+  return true;
+}
+
+}  // namespace tovel
