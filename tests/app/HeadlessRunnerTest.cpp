@@ -9,8 +9,8 @@
 #include <string>
 
 #include <gmock/gmock.h>
-#include <nlohmann/json.hpp>
 
+#include "support/BrokenContent.h"
 #include "support/Program.h"
 #include "support/TempFolder.h"
 
@@ -74,26 +74,14 @@ TEST(HeadlessRunner, HelpListsTheOptions) {
   }
 }
 
-// The game's own content with one fault: the block prefab has lost its rigid body. Every block of
-// the level reports it; the run stops on the first with one line naming where to look.
+// Every block of the level reports the missing body; the run stops on the first with one line
+// naming where to look.
 TEST(HeadlessRunner, ABlockPrefabWithoutItsBodyEndsTheRunWithOneContentError) {
-  namespace fs = std::filesystem;
   tovel::testing::TempFolder folder;
-  const fs::path content = folder.Dir() / "content";
-  fs::copy(fs::path(TOVEL_SOURCE_DIR) / "content", content, fs::copy_options::recursive);
-  const fs::path prefab = content / "prefabs" / "Block.json";
-  nlohmann::json block;
-  {
-    std::ifstream in(prefab);
-    in >> block;
-  }
-  nlohmann::json& components = block["root"]["components"];
-  ASSERT_EQ(components[0]["type"], "Rigidbody") << "the prefab's layout changed";
-  components.erase(components.begin());
-  std::ofstream(prefab) << block.dump(2);
-
+  const std::string content = tovel::testing::CopyContentWithoutBlockBody(folder);
+  ASSERT_FALSE(content.empty());
   const Result r = tovel::testing::RunTovelWithContentAt(
-      content.string(), "run --headless --scene Level0101 --frames 10");
+      content, "run --headless --scene Level0101 --frames 10");
   EXPECT_EQ(r.status, 1) << r.out;
   std::size_t lines = 0;
   std::string last;
@@ -105,10 +93,7 @@ TEST(HeadlessRunner, ABlockPrefabWithoutItsBodyEndsTheRunWithOneContentError) {
     }
   }
   EXPECT_EQ(lines, 1u) << r.out;
-  EXPECT_EQ(last,
-            "tovel: content error: content/scenes/Level0101.json: "
-            "GameController/TovelRoot/NormalMode/Blocks/Crate: Block._rigidbody: the block's root "
-            "object has no Rigidbody");
+  EXPECT_EQ(last, std::string("tovel: ") + tovel::testing::kNoBodyContentError);
 }
 
 TEST(HeadlessRunner, TheDataFolderGetsTheLogAndTheStore) {

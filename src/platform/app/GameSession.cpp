@@ -1,5 +1,6 @@
 #include "platform/app/GameSession.h"
 
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -7,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/app/EngineTypes.h"
+#include "platform/app/WindowBackend.h"
 #include "platform/assets/Assets.h"
 #include "platform/assets/Settings.h"
 #include "platform/audio/Audio.h"
@@ -15,14 +17,34 @@
 #include "platform/core/Runtime.h"
 #include "platform/physics/LayerTable.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/NullRenderBackend.h"
+#include "platform/render/RenderBackend.h"
 #include "platform/scene/SceneManager.h"
-#include "platform/services/SqliteGamesService.h"
-#include "platform/store/SqlitePreferenceStore.h"
+#include "platform/services/GamesService.h"
+#include "platform/store/PreferenceStore.h"
 
 namespace tovel {
 
 namespace {
+
 constexpr const char* kBootstrapPrefab = "prefabs/Bootstrap.json";
+
+// screenshot-20260101-120000.png in the data folder, with -2, -3, ... when several are taken in
+// one second.
+std::string ScreenshotPath(const std::string& dataDir) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::string path = fmt::format("{}/screenshot-{}.png", dataDir, stamp);
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(path, ec); ++n) {
+    path = fmt::format("{}/screenshot-{}-{}.png", dataDir, stamp, n);
+  }
+  return path;
+}
+
 }  // namespace
 
 bool ChooseStartScene(const std::string& contentRoot, const std::string& requested,
@@ -45,8 +67,8 @@ GameSession::GameSession(const Registry& registry)
 
 GameSession::~GameSession() {
   _runtime->GetWorld().DestroyAll();
-  // Both plug into the frame, so they go before the runtime; the scene manager first, as it
-  // was made last.
+  // The scene manager, audio and physics plug into the frame, so they go before the runtime;
+  // the scene manager first, as it was made last.
   _scenes.reset();
   _audio.reset();
   _physics.reset();
@@ -54,22 +76,36 @@ GameSession::~GameSession() {
   _games.reset();
   _prefs.reset();
   _settings.reset();
+  _render.reset();  // its drawing context belongs to the window
+  _window.reset();
   _runtime.reset();
 }
 
 bool GameSession::Start(GameSessionOptions options, std::string& error) {
   _dataDir = options.dataDir;
+  _debugBoxClasses = std::move(options.debugBoxClasses);
   Runtime& runtime = *_runtime;
-  runtime.GetLog().SetConsole(options.console);
-  if (!runtime.GetLog().OpenFile(_dataDir + "/tovel.log", &error)) runtime.GetLog().Write(error);
-  _settings =
-      std::make_unique<Settings>(Settings::Load(_dataDir + "/settings.json", &runtime.GetLog()));
+  Log& log = runtime.GetLog();
+  log.SetConsole(options.console);
+  if (!log.OpenFile(_dataDir + "/tovel.log", &error)) log.Write(error);
+  _settings = std::make_unique<Settings>(Settings::Load(_dataDir + "/settings.json", &log));
   for (const std::string& assignment : options.settings) {
     if (!_settings->OverrideFromArgument(assignment, error)) return false;
   }
-  _prefs = SqlitePreferenceStore::OpenInFolder(_dataDir, runtime.GetLog());
-  _games =
-      SqliteGamesService::Open(_dataDir, _settings.get(), runtime.GetQueue(), runtime.GetLog());
+
+  Backends& backends = options.backends;
+  if (backends.window && !(_window = backends.window(error))) return false;
+  const glm::ivec2 screen = _window ? _window->DrawableSize() : options.screen;
+  _screen = screen;
+  if (backends.render) {
+    if (!(_render = backends.render(screen, error))) return false;
+  } else {
+    _render = std::make_unique<NullRenderBackend>();
+  }
+  const BackendContext context{_dataDir, log, _settings.get(), runtime.GetQueue()};
+  if (backends.preferences) _prefs = backends.preferences(context);
+  if (backends.games) _games = backends.games(context);
+
   _assets = std::make_unique<Assets>(options.contentRoot);
   RegisterEngineAssetKinds(*_assets);
   _physics = std::make_unique<Physics>(runtime);
@@ -81,7 +117,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
     _physics->SetLayerTable(layers);
   }
   std::unique_ptr<AudioBackend> device;
-  if (options.audioBackend) device = options.audioBackend(runtime.GetLog());
+  if (backends.audio) device = backends.audio(log);
   _audio = std::make_unique<Audio>(runtime, std::move(device));
   _scenes = std::make_unique<SceneManager>(runtime, _registry, _assets.get(), options.contentRoot,
                                            options.buildList);
@@ -92,9 +128,19 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   services.assets = _assets.get();
   services.settings = _settings.get();
   services.dataDir = _dataDir;
+  FrameStages& stages = runtime.Stages();
   SceneManager* scenes = _scenes.get();
-  runtime.Stages().sceneActivation = [scenes] { scenes->ActivatePending(); };
-  runtime.GetInput().Push(InputEvent::ScreenSize(options.screen.x, options.screen.y));
+  stages.sceneActivation = [scenes] { scenes->ActivatePending(); };
+  stages.render = [this] {
+    _drawnThisFrame = false;
+    // Without a window nobody sees the frames: they are drawn only for a capture.
+    if ((_window && _window->Visible()) || !_captures.empty()) Draw();
+  };
+  stages.endOfFrame = [this] { WriteCaptures(); };
+
+  runtime.GetInput().Push(InputEvent::ScreenSize(screen.x, screen.y));
+  if (!OpenRecording(options, error)) return false;
+  _recorder.Event(InputEvent::ScreenSize(screen.x, screen.y));
   if (options.startGame && !options.startGame(runtime, error)) return false;
 
   // A run that starts past the boot scene still gets the objects that live for the whole run.
@@ -110,6 +156,85 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
     return false;
   }
   return true;
+}
+
+bool GameSession::OpenRecording(const GameSessionOptions& options, std::string& error) {
+  if (options.record.empty()) return true;
+  if (!_recorder.Open(options.record, error)) return false;
+  _recorder.Comment("A session recorded by the tovel window program; replay it with");
+  _recorder.Comment(
+      fmt::format("tovel run --headless --scene {} --script {}", options.scene, options.record));
+  return true;
+}
+
+bool GameSession::CloseRecording(std::string& error) {
+  return !_recorder.IsOpen() || _recorder.Close(error);
+}
+
+bool GameSession::Tick(double delta) {
+  Runtime& runtime = *_runtime;
+  if (_window) _window->PumpEvents([this](const InputEvent& event) { Deliver(event); });
+  _recorder.Frame(delta);  // a no-op unless recording
+  runtime.RunFrame(delta);
+  if (_window && _window->Visible()) _window->Present();
+  if (_window && !_contentErrorShown && !runtime.FirstContentError().empty()) {
+    // Once: the game keeps running, and the player should not have to dismiss it every frame.
+    _contentErrorShown = true;
+    _window->SetTitle("Tovel - " + runtime.FirstContentError());
+    _window->ShowMessage("Tovel", runtime.FirstContentError());
+  }
+  return !runtime.GetInput().QuitRequested();
+}
+
+void GameSession::Deliver(const InputEvent& event) {
+  if (event.type == InputEventType::KeyDown && event.key == Key::F12) {
+    std::string path = ScreenshotPath(_dataDir);
+    RequestCapture(path, [path](bool ok, const std::string& failure) {
+      if (ok) {
+        Log::Format("screenshot: {}", path);
+      } else {
+        Log::Format("screenshot failed: {}", failure);
+      }
+    });
+  }
+  if (event.type == InputEventType::KeyDown && event.key == Key::F3) {
+    _debugOverlay = !_debugOverlay;
+  }
+  _runtime->GetInput().Push(event);
+  _recorder.Event(event);
+}
+
+void GameSession::RequestCapture(std::string path,
+                                 std::function<void(bool, const std::string&)> done) {
+  _captures.push_back({std::move(path), std::move(done)});
+}
+
+void GameSession::Draw() {
+  // Without a window the target keeps the size it was made with (an offscreen framebuffer).
+  const glm::ivec2 size = _window ? _window->DrawableSize() : _screen;
+  _extractor.Extract(
+      {.screenSize = size, .debugOverlay = _debugOverlay, .debugBoxClasses = _debugBoxClasses},
+      _drawList);
+  _render->Draw(_drawList);
+  _drawnThisFrame = true;
+}
+
+void GameSession::WriteCaptures() {
+  if (_captures.empty()) return;
+  // A capture asked for after this frame's drawing still gets this frame.
+  if (!_drawnThisFrame) Draw();
+  std::vector<Capture> captures;
+  captures.swap(_captures);
+  for (Capture& capture : captures) {
+    std::string error;
+    const bool ok = _render->Capture(capture.path, error);
+    if (capture.done) capture.done(ok, error);
+  }
+}
+
+bool GameSession::CaptureNow(const std::string& path, std::string& error) {
+  Draw();
+  return _render->Capture(path, error);
 }
 
 }  // namespace tovel

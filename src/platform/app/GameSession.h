@@ -1,9 +1,11 @@
 #pragma once
-// What every run of the game sets up around the runtime, shared by the headless runner and the
-// window program: the log file, the settings, the preference store, the games service, the
-// assets, physics with the content's layer table, audio, the scene manager, the game's own
-// start-up, the objects that live for the whole run (when it starts past the boot scene) and
-// the first scene.
+// What every run of the game sets up around the runtime, shared by the headless runner, the
+// window program and later the web build: the log file, the settings, the backends (window,
+// renderer, preference store, games service, sound device; Backends.h), the assets, physics with
+// the content's layer table, audio, the scene manager, the game's own start-up, the objects that
+// live for the whole run (when it starts past the boot scene) and the first scene; then one
+// frame at a time through Tick, which the native loop calls and the browser's frame callback
+// will.
 
 #include <cstdio>
 #include <functional>
@@ -13,21 +15,22 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/app/Backends.h"
+#include "platform/app/InputRecorder.h"
+#include "platform/render/DebugBoxClass.h"
+#include "platform/render/DrawList.h"
+#include "platform/render/DrawListExtractor.h"
 #include "platform/scene/BuildList.h"
 
 namespace tovel {
 
 class Assets;
 class Audio;
-class AudioBackend;
-class Log;
 class Physics;
 class Registry;
 class Runtime;
 class SceneManager;
 class Settings;
-class SqliteGamesService;
-class SqlitePreferenceStore;
 
 // Reads the content's build list and picks the scene a run starts at: `requested`, or the
 // first of the list when it is empty. False with a message when there is none to start at.
@@ -41,9 +44,14 @@ struct GameSessionOptions {
   std::string dataDir;                // must exist
   std::vector<std::string> settings;  // "key=value" overrides of the settings file
   std::FILE* console = stdout;        // where the log goes besides the data folder's log file
-  glm::ivec2 screen{1080, 1920};      // the first ScreenSize Input sees
-  // Makes the sound device, given the run's log; unset (or returning null): the null backend.
-  std::function<std::unique_ptr<AudioBackend>(Log& log)> audioBackend;
+  // The first ScreenSize Input sees when there is no window (a window gives its own).
+  glm::ivec2 screen{1080, 1920};
+  Backends backends;
+  // Non-empty: every input event and frame is written to this input script (InputRecorder).
+  std::string record;
+  // How the debug overlay (F3 in a window) colours collider boxes, first match wins.
+  std::vector<DebugBoxClass> debugBoxClasses =
+      std::vector<DebugBoxClass>(DefaultDebugBoxClasses().begin(), DefaultDebugBoxClasses().end());
   // The game's own start-up, once the runtime and its services exist and before the first
   // scene loads; false with a message stops the run.
   std::function<bool(Runtime&, std::string& error)> startGame;
@@ -53,7 +61,8 @@ class GameSession {
  public:
   explicit GameSession(const Registry& registry);
   // Every object goes first, running its destroy hooks while the services they may use still
-  // exist; then the services, then the runtime.
+  // exist; then the services, the renderer (while the window's context is still there), the
+  // window, and the runtime.
   ~GameSession();
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
@@ -62,23 +71,64 @@ class GameSession {
   // with a message on the first thing that fails; the session is then only fit to be destroyed.
   bool Start(GameSessionOptions options, std::string& error);
 
+  // One frame: the window's events go to input (F12 asks for a screenshot into the data
+  // folder, F3 toggles the debug overlay; both keys also reach the game), the frame runs and
+  // advances game time by `delta` seconds, the first content error is shown once in the window
+  // (its title and a message box), and a visible window presents the frame. Without a window
+  // the frame is drawn only when a capture asks for it. False once a quit was asked for (the
+  // window closed, the game quit).
+  bool Tick(double delta);
+
+  // Writes the frame as a PNG at the end of the next frame that runs, after it is drawn (drawn
+  // for the capture where frames are not drawn otherwise); then `done(ok, error)`.
+  void RequestCapture(std::string path, std::function<void(bool ok, const std::string&)> done);
+  // Draws the world as it stands and writes it to `path` at once (the headless runner's
+  // --screenshot, after the last frame). False with a message when it cannot.
+  bool CaptureNow(const std::string& path, std::string& error);
+
+  // Stops the recording, if any; false with a message when the file could not be written.
+  bool CloseRecording(std::string& error);
+
   Runtime& GetRuntime() { return *_runtime; }
-  // Null when the store could not be opened (the run goes on without saving).
-  SqlitePreferenceStore* Preferences() { return _prefs.get(); }
+  // Null when the run has no store (the run goes on without saving).
+  PreferenceStore* Preferences() { return _prefs.get(); }
   Audio* GetAudio() { return _audio.get(); }
+  // Null without a window.
+  WindowBackend* Window() { return _window.get(); }
   const std::string& DataDir() const { return _dataDir; }
 
  private:
+  struct Capture {
+    std::string path;
+    std::function<void(bool, const std::string&)> done;
+  };
+  bool OpenRecording(const GameSessionOptions& options, std::string& error);
+  void Deliver(const InputEvent& event);
+  void Draw();
+  void WriteCaptures();
+
   const Registry& _registry;
   std::string _dataDir;
   std::unique_ptr<Runtime> _runtime;
+  std::unique_ptr<WindowBackend> _window;
+  std::unique_ptr<RenderBackend> _render;
   std::unique_ptr<Settings> _settings;
-  std::unique_ptr<SqlitePreferenceStore> _prefs;
-  std::unique_ptr<SqliteGamesService> _games;
+  std::unique_ptr<PreferenceStore> _prefs;
+  std::unique_ptr<GamesService> _games;
   std::unique_ptr<Assets> _assets;
   std::unique_ptr<Physics> _physics;
   std::unique_ptr<Audio> _audio;
   std::unique_ptr<SceneManager> _scenes;
+
+  InputRecorder _recorder;
+  DrawListExtractor _extractor;
+  DrawList _drawList;
+  glm::ivec2 _screen{0, 0};  // the screen the run started with
+  std::vector<DebugBoxClass> _debugBoxClasses;
+  bool _debugOverlay = false;
+  bool _drawnThisFrame = false;
+  std::vector<Capture> _captures;  // waiting for the end of the frame
+  bool _contentErrorShown = false;
 };
 
 }  // namespace tovel

@@ -10,14 +10,13 @@
 
 #include "platform/app/GameSession.h"
 #include "platform/app/InputScript.h"
+#include "platform/app/NativeBackends.h"
 #include "platform/app/Paths.h"
 #include "platform/app/ScriptPlayer.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
-#include "platform/render/DrawListExtractor.h"
-#include "platform/render/EglContext.h"
-#include "platform/render/GlRenderBackend.h"
-#include "platform/store/SqlitePreferenceStore.h"
+#include "platform/render/RenderBackend.h"
+#include "platform/store/PreferenceStore.h"
 
 namespace tovel {
 
@@ -51,20 +50,6 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
     return Fail(error);
   }
 
-  // The offscreen context comes first, so a run that cannot have one stops before it starts.
-  std::unique_ptr<EglContext> context;
-  std::unique_ptr<GlRenderBackend> renderer;
-  if (!options.screenshot.empty()) {
-    context = std::make_unique<EglContext>();
-    if (!context->Create({options.width, options.height}, error)) {
-      return Fail(fmt::format("--screenshot {}: {}", options.screenshot, error));
-    }
-    renderer = std::make_unique<GlRenderBackend>();
-    if (!renderer->Init(error))
-      return Fail(fmt::format("--screenshot {}: {}", options.screenshot, error));
-  }
-
-  GameSession session(registry);
   GameSessionOptions start;
   start.contentRoot = options.contentRoot;
   start.scene = scene;
@@ -74,16 +59,27 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
   start.console = stdout;
   start.screen = {options.width, options.height};
   start.startGame = options.startGame;
+  UseDesktopStores(start.backends);
+  if (!options.screenshot.empty()) {
+    // Made before the rest of the session, so a run that cannot have it stops before it starts.
+    start.backends.render = [&options](glm::ivec2 size, std::string& failure) {
+      std::unique_ptr<RenderBackend> backend = MakeOffscreenRenderBackend(size, failure);
+      if (!backend) failure = fmt::format("--screenshot {}: {}", options.screenshot, failure);
+      return backend;
+    };
+  }
+  GameSession session(registry);
   if (!session.Start(std::move(start), error)) return Fail(error);
   Runtime& runtime = session.GetRuntime();
-  SqlitePreferenceStore* prefs = session.Preferences();
+  PreferenceStore* prefs = session.Preferences();
 
   const double defaultDelta = 1.0 / 60.0;
   int frames = 0;
   auto limitReached = [&] { return options.frames >= 0 && frames >= options.frames; };
   // Content the game cannot run (a level missing a required part) ends the run at once.
+  bool quit = false;
   auto runFrame = [&](double delta) {
-    runtime.RunFrame(delta);
+    quit = !session.Tick(delta);
     ++frames;
     return runtime.FirstContentError().empty();
   };
@@ -111,21 +107,18 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
         break;
       }
       if (!(contentOk = runFrame(step.delta))) break;
-      if (runtime.GetInput().QuitRequested()) break;
+      if (quit) break;
     }
   } else {
     int total = options.frames >= 0 ? options.frames : 1;
-    while (contentOk && frames < total && !runtime.GetInput().QuitRequested()) {
+    while (contentOk && frames < total && !quit) {
       contentOk = runFrame(defaultDelta);
     }
   }
   if (!contentOk) status = Fail(runtime.FirstContentError());
-  if (renderer) {
+  if (!options.screenshot.empty()) {
     // The world as the last frame left it, drawn once: cheaper than drawing every frame.
-    DrawList list;
-    DrawListExtractor().Extract({.screenSize = {options.width, options.height}}, list);
-    renderer->Draw(list);
-    if (!renderer->Capture(options.screenshot, error) && status == 0) status = Fail(error);
+    if (!session.CaptureNow(options.screenshot, error) && status == 0) status = Fail(error);
   }
   if (prefs) prefs->Save();
   return status;

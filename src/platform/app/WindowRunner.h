@@ -1,9 +1,11 @@
 #pragma once
 // The window program: the game in an SDL window with its OpenGL renderer, real input and a real
 // frame clock (each frame advances game time by how long the one before took), with the same
-// services and start-up as the headless runner. The log goes to standard error and the data
-// folder's log file. F12 writes a screenshot into the data folder, F3 toggles the debug
-// overlay; both keys reach the game too, like every other key (Escape is the game's back key).
+// session and start-up as the headless runner; the loop here only calls GameSession::Tick and
+// paces the frames. The log goes to standard error and the data folder's log file. F12 writes
+// a screenshot into the data folder, F3 toggles the debug overlay; both keys reach the game
+// too, like every other key (Escape is the game's back key). The first content error is shown
+// in the window's title and a message box; the game goes on running.
 
 #include <functional>
 #include <string>
