@@ -35,6 +35,50 @@ BoxQuery SolidBoxAt(const Transform& box, Vec3 offset) {
   query.layerMask = GameLayer::Mask(GameLayer::kSolid);
   return query;
 }
+
+// For the length of one request's queries, every other block that is on its way stands where it
+// is going, and the asking block itself stands turned as it will be. A block sent somewhere
+// holds that place from the request on, in every later request of every block, in this frame
+// and the ones before its body gets there; so no two requests send two blocks into one cell,
+// however the frames and physics steps fall between them. The asking block keeps its position:
+// its own queries add their step to where it is now.
+class DestinationView {
+ public:
+  explicit DestinationView(const Block& asking) {
+    World* world = World::Current();
+    if (!world) return;
+    for (Object* object : world->HierarchyOrder()) {
+      if (!object->ActiveInHierarchy()) continue;
+      for (Block* block : object->GetComponents<Block>()) {
+        const bool moving = (block->_tranformFlag & Block::TRANSLATION) && block != &asking;
+        const bool turning = block->_tranformFlag & Block::ROTATION;
+        if (!moving && !turning) continue;
+        Transform& t = block->GetTransform();
+        _placed.push_back({&t, t.LocalPosition(), t.LocalRotation()});
+        if (moving) t.SetPosition(block->MoveDestination());
+        if (turning) t.SetRotation(block->TurnDestination());
+      }
+    }
+  }
+  ~DestinationView() {
+    // Back to the very same local values, not recomputed from world ones.
+    for (auto it = _placed.rbegin(); it != _placed.rend(); ++it) {
+      it->transform->SetLocalPoseUnlisted(it->position, it->rotation);
+      it->transform->NoteChange(Transform::kPoseChanged);
+    }
+  }
+  DestinationView(const DestinationView&) = delete;
+  DestinationView& operator=(const DestinationView&) = delete;
+
+ private:
+  struct Placed {
+    Transform* transform;
+    Vec3 position;
+    Quat rotation;
+  };
+  std::vector<Placed> _placed;
+};
+
 }  // namespace
 
 void Block::Register(Registry& registry) {
@@ -143,33 +187,28 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   if (!physics->Raycast(ray, hit)) return Reject();
   const Vec3 offset = hit.collider->GetTransform().Position() - root.Position();
 
-  // Blocks in the way, each once however many boxes meet it.
+  // Blocks in the way, each once however many boxes meet it. A block on its way counts where
+  // it is going: one this drag pushed a frame ago is not pushed again while it slides off, and
+  // one sliding into this cell is in the way before it gets there.
   std::set<Id> seen;
   std::vector<Block*> inTheWay;
-  std::vector<BoxCollider*> found;
-  BackupCollidersForCollisionCheck();
-  for (const Ref<BoxCollider>& box : _boxColliders) {
-    if (!box) continue;
-    physics->OverlapBox(SolidBoxAt(box->GetTransform(), offset), found);
-    for (BoxCollider* other : found) {
-      Block* block = other->GetObject().GetComponentInParent<Block>();
-      if (!block) {
-        RestoreCollidersForCollisonCheck();
-        return Reject();
+  {
+    DestinationView view(*this);
+    std::vector<BoxCollider*> found;
+    BackupCollidersForCollisionCheck();
+    for (const Ref<BoxCollider>& box : _boxColliders) {
+      if (!box) continue;
+      physics->OverlapBox(SolidBoxAt(box->GetTransform(), offset), found);
+      for (BoxCollider* other : found) {
+        Block* block = other->GetObject().GetComponentInParent<Block>();
+        if (!block) {
+          RestoreCollidersForCollisonCheck();
+          return Reject();
+        }
+        if (seen.insert(block->GetObject().GetId()).second) inTheWay.push_back(block);
       }
-      if (seen.insert(block->GetObject().GetId()).second) inTheWay.push_back(block);
     }
-  }
-  RestoreCollidersForCollisonCheck();
-  // A block already sliding away (pushed by this drag a frame ago) counts where it is going.
-  // Otherwise the drag, repeated every frame while this block moves, would push it again each
-  // time, one cell further on, for as long as the two still overlap.
-  for (auto it = inTheWay.begin(); it != inTheWay.end();) {
-    if (((*it)->_tranformFlag & TRANSLATION) && !MeetsAtItsEnd(**it, offset)) {
-      it = inTheWay.erase(it);
-    } else {
-      ++it;
-    }
+    RestoreCollidersForCollisonCheck();
   }
 
   if (calledFromLinkedBlock && !inTheWay.empty()) return Reject();
@@ -180,42 +219,14 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
 
   _rigidbodyPosition = BodyPosition() + offset;
   SetSmoothMove(BodyPosition(), _rigidbodyPosition);
+  // The partner sees this block, and the blocks it pushed, where they are now going. It
+  // measures its own step from where it is: a partner this drag pushed ends on the cell past
+  // the one it stood on, once, whether pushed there or following.
   if (!calledFromLinkedBlock && _linkedBlock) {
-    // The blocks that just started moving only get there in later physics steps. The partner's
-    // queries must see them where they are going, or a partner could slide into the cell this
-    // block (or a block it pushed) is about to take.
-    std::vector<std::pair<Transform*, Vec3>> placed;
-    placed.emplace_back(&GetTransform(), GetTransform().Position());
-    for (Block* block : inTheWay)
-      placed.emplace_back(&block->GetTransform(), block->GetTransform().Position());
-    GetTransform().SetPosition(_blockSmoothMove._endMarker);
-    for (Block* block : inTheWay)
-      block->GetTransform().SetPosition(block->_blockSmoothMove._endMarker);
     _linkedBlock->DragTo(direction * static_cast<float>(_linkedBlockype), true);
-    for (auto it = placed.rbegin(); it != placed.rend(); ++it) it->first->SetPosition(it->second);
   }
   _soundFlag |= _linkedBlock ? PAIRMOVE : MOVE;
   SetValidMove(true);
-}
-
-bool Block::MeetsAtItsEnd(Block& other, Vec3 offset) {
-  Physics* physics = Physics::Current();
-  Transform& moving = other.GetTransform();
-  const Vec3 now = moving.Position();
-  moving.SetPosition(other._blockSmoothMove._endMarker);
-  bool meets = false;
-  std::vector<BoxCollider*> found;
-  BackupCollidersForCollisionCheck();
-  for (const Ref<BoxCollider>& box : _boxColliders) {
-    if (!box || meets) continue;
-    physics->OverlapBox(SolidBoxAt(box->GetTransform(), offset), found);
-    for (BoxCollider* collider : found) {
-      if (collider->GetObject().GetComponentInParent<Block>() == &other) meets = true;
-    }
-  }
-  RestoreCollidersForCollisonCheck();
-  moving.SetPosition(now);
-  return meets;
 }
 
 bool Block::CanPushed(Vec3 direction) {
@@ -223,6 +234,7 @@ bool Block::CanPushed(Vec3 direction) {
   Physics* physics = Physics::Current();
   if (!physics) return false;
   const Vec3 step = direction * GetTransform().LossyScale() + (PushBase() - BodyPosition());
+  DestinationView view(*this);
   BackupCollidersForCollisionCheck();
   for (const Ref<BoxCollider>& box : _boxColliders) {
     if (!box) continue;
@@ -235,8 +247,14 @@ bool Block::CanPushed(Vec3 direction) {
   return true;
 }
 
-Vec3 Block::PushBase() const {
+Vec3 Block::PushBase() const { return MoveDestination(); }
+
+Vec3 Block::MoveDestination() const {
   return (_tranformFlag & TRANSLATION) ? _blockSmoothMove._endMarker : BodyPosition();
+}
+
+Quat Block::TurnDestination() const {
+  return (_tranformFlag & ROTATION) ? _blockSmoothRotate._endMarker : BodyRotation();
 }
 
 void Block::PushTo(Vec3 direction) {
@@ -296,11 +314,18 @@ bool Block::isValidInvisibleTrigger() const {
 void Block::Rotate(std::int32_t rotateDirection, bool calledFromLinkedBlock) {
   const Quat increment = math::Euler(0, 90.0f * static_cast<float>(rotateDirection), 0);
   _rigidBodyRotation = increment;
+  // A turn asked for during a turn goes on from where the running one ends, so the block comes
+  // to rest on the next quarter turn, as its count says, and not between two.
   const Quat start = BodyRotation();
-  const Quat end = glm::normalize(start * increment);
+  const Quat end = glm::normalize(TurnDestination() * increment);
   auto reject = [&] {
     SetValidMove(false);
-    SetSmoothRotate(start, end, false);
+    // A running turn keeps its course: the refused one only shows, for as long as that lasts.
+    if (_tranformFlag & ROTATION) {
+      _tranformFlag |= INVALID_ROTATION;
+    } else {
+      SetSmoothRotate(start, end, false);
+    }
   };
   if (!_canRotate) {
     _soundFlag |= INVALID;
@@ -308,9 +333,12 @@ void Block::Rotate(std::int32_t rotateDirection, bool calledFromLinkedBlock) {
   }
   Physics* physics = Physics::Current();
   const Transform& root = GetTransform();
-  const Quat target = glm::normalize(root.Rotation() * increment);
-  const Vec3 rootPosition = root.Position();
+  // The turned parts are tested where the block is going: at the end of a running slide, turned
+  // from the end of a running turn, with every other block where it is going too.
+  const Quat target = end;
+  const Vec3 rootPosition = MoveDestination();
   const Vec3 rootScale = root.LossyScale();
+  DestinationView view(*this);
   BackupCollidersForCollisionCheck();
   for (const Ref<BoxCollider>& box : _boxColliders) {
     if (!box) continue;

@@ -94,6 +94,12 @@ class Block : public Component {
   std::int32_t GetRotation() const { return _rotation; }
   void SetLinkedBlock(Block* block, LINKED_TYPE linkType);
 
+  // Where the block is going: the end of its running slide (its body's position when it is not
+  // sliding) and of its running turn (its body's rotation when it is not turning). Every
+  // block's requests see every other block there from the moment it was sent.
+  Vec3 MoveDestination() const;
+  Quat TurnDestination() const;
+
   // Whether this block counts for goals as far as its invisible triggers go: always without
   // any; otherwise only while it hides at least one block and none of a lower _zOrder.
   bool isValidInvisibleTrigger() const;
@@ -116,8 +122,6 @@ class Block : public Component {
   // Where a push starts from: the end of a running translation, so a block pushed while it
   // slides still ends on the grid.
   Vec3 PushBase() const;
-  // Whether this block's boxes, moved by `offset`, meet `other` at the end of its translation.
-  bool MeetsAtItsEnd(Block& other, Vec3 offset);
 };
 
 }  // namespace tovel
