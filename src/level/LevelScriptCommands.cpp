@@ -13,7 +13,11 @@
 #include "platform/app/ScriptScene.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+#include "platform/physics/BoxCollider.h"
+#include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
+#include "puzzle/GameLayer.h"
 
 namespace tovel {
 
@@ -83,10 +87,12 @@ class BlockDrag : public RegisteredGesture {
     // One step is the block's own size: one cell, or two for a block twice as large.
     const Vec3 scale = transform.LossyScale();
     const Vec3 step = _axis * Vec3(std::fabs(scale.x), 0.0f, std::fabs(scale.z));
-    const Vec3 goal = transform.Position() + step;
+    // The game steps a block so that the point it was picked up by comes nearest the finger on
+    // the screen: the finger goes to that point as it will be once the block stands one step on.
+    const Vec3 goal = PlaceAfter(scene, transform, step);
+    const Vec3 grabbed = press.grab - transform.Position();
     glm::vec2 rest{0.0f};
-    if (!ScriptScene::Aim(camera, ReadPoint(camera, press, press.grab + step),
-                          "the target one step away", rest, found)) {
+    if (!ScriptScene::Aim(camera, goal + grabbed, "the target one step away", rest, found)) {
       return false;
     }
     plan.events.push_back(InputEvent::TouchDown(_finger, press.pixel));
@@ -121,36 +127,18 @@ class BlockDrag : public RegisteredGesture {
   }
 
  private:
-  // The game reads a held finger as the point on its ray at the grab's distance from the
-  // camera point of the press, and steps the block toward that point's x and z. The target
-  // itself lies at another distance, so the finger aims at the point of the grab's distance
-  // straight above or below it: the game then reads exactly the target's x and z. (Aiming at
-  // the target itself would fall short by up to half a cell on a tilted camera.)
-  static Vec3 ReadPoint(const Camera& camera, const ScriptScene::Press& press, Vec3 target) {
-    const Vec3 eye = camera.ScreenToWorldPoint(Vec3(press.pixel.x, press.pixel.y, 0.0f));
-    const float distance = glm::length(press.grab - eye);
-    Vec3 read = target;
-    if (camera._orthographic) {
-      // Every ray runs along forward from the camera plane: the point at the grab's depth.
-      const Transform& view = camera.GetTransform();
-      const Vec3 forward = view.Forward();
-      if (std::fabs(forward.y) > 1e-4f) {
-        read.y += (distance - glm::dot(target - view.Position(), forward)) / forward.y;
-      }
-      return read;
-    }
-    const float dx = target.x - eye.x;
-    const float dz = target.z - eye.z;
-    const float rise2 = distance * distance - dx * dx - dz * dz;
-    // Beyond the grab's distance sideways (a camera looking almost level) no such point exists;
-    // the target's own pixel is then the nearest the finger can do.
-    if (rise2 >= 0.0f) {
-      const float rise = std::sqrt(rise2);
-      const float above = eye.y + rise;
-      const float below = eye.y - rise;
-      read.y = std::fabs(above - target.y) < std::fabs(below - target.y) ? above : below;
-    }
-    return read;
+  // Where the block stands after the step: on the cell under the step's end, as the drag finds
+  // it (a cell may be higher or lower than the block); with no cell there, at the step's end.
+  static Vec3 PlaceAfter(const ScriptScene& scene, const Transform& block, Vec3 step) {
+    const Vec3 end = block.Position() + step;
+    Physics* physics = scene.GetRuntime().Services().physics;
+    if (!physics) return end;
+    RayQuery down;
+    down.origin = end + block.Up() * 1000.0f;
+    down.direction = -block.Up();
+    down.layerMask = GameLayer::Mask(GameLayer::kCell);
+    RayHit cell;
+    return physics->Raycast(down, cell) ? cell.collider->GetTransform().Position() : end;
   }
 
   std::string _path;

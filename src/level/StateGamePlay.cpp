@@ -12,7 +12,6 @@
 #include "platform/render/Camera.h"
 #include "puzzle/Block.h"
 #include "puzzle/GameLayer.h"
-#include "puzzle/PossiblePositionUtil.h"
 #include "services/AnalyticsManager.h"
 #include "services/EventID.h"
 #include "services/Helper.h"
@@ -87,8 +86,13 @@ void GameController::StateGamePlay::UpdateTouch(std::int32_t& touchCondition, Ve
         touchCondition = kTouchHeld;
         break;
     }
-    // The finger left on the screen after a multi-finger touch starts a gesture of its own.
-    if (_prevTouchCount >= 2) touchCondition = kTouchDown;
+    // The finger left on the screen after a multi-finger touch starts a gesture of its own; one
+    // that is lifting (the fingers came off a frame apart) starts nothing, or it would pick up
+    // a block that no release would ever put down.
+    if (_prevTouchCount >= 2) {
+      const bool lifting = touch.phase == TouchPhase::Ended || touch.phase == TouchPhase::Canceled;
+      touchCondition = lifting ? kTouchNone : kTouchDown;
+    }
     touchPosition = ScreenPoint(touch.position);
   } else {
     // A second finger ends the one-finger gesture; more fingers do nothing.
@@ -125,6 +129,8 @@ void GameController::StateGamePlay::UpdateInputMode3(std::int32_t& touchConditio
   if (touchCondition == kTouchDown) {
     Object* root = _controller._tovelRoot.Get();
     if (!root || !root->ActiveInHierarchy()) return;
+    // A new gesture never carries on with a block an earlier one kept in hand.
+    _controller._blockSelected = nullptr;
     if (Block* last = _blockLastSelected.Get()) last->SetSelected(false, false);
     bool hit = false;
     Vec3 hitPoint(0.0f);
@@ -132,6 +138,7 @@ void GameController::StateGamePlay::UpdateInputMode3(std::int32_t& touchConditio
     if (block) {
       _controller._blockSelected = block;
       _touchPoint = hitPoint - block->GetTransform().Position();
+      _grabOffset = _touchPoint;
       _rayDistance = glm::distance(hitPoint, camera->ScreenToWorldPoint(touchPosition));
       block->SetSelected(true, false);
     } else if (IsNormalMode()) {
@@ -142,18 +149,19 @@ void GameController::StateGamePlay::UpdateInputMode3(std::int32_t& touchConditio
       bool hit = false;
       Vec3 hitPoint(0.0f);
       Block* under = BlockUnder(touchPosition, hit, hitPoint);
-      if (under == selected) {
+      const Vec3 step = camera ? ChooseStep(*selected, *camera, touchPosition) : Vec3(0.0f);
+      const bool stay = step == Vec3(0.0f);
+      if (under == selected && stay) {
         _touchPoint = hitPoint - selected->GetTransform().Position();
         _rayDistance = glm::distance(camera->ScreenToWorldPoint(touchPosition), hitPoint);
         selected->SetSelected(true, false);
         _blockInitialPosition = selected->GetTransform().Position();
       } else if (camera) {
-        const Ray ray = camera->ScreenPointToRay(touchPosition);
-        const Vec3 target =
-            camera->ScreenToWorldPoint(touchPosition) + ray.direction * _rayDistance;
-        const Vec3 direction =
-            PossiblePositionUtil::DirectionToChoose(selected->GetObject(), target);
-        selected->DragTo(direction, false);
+        // A step under way carries on in its own direction when the finger is still ahead of
+        // it; anything else (stay, back, the other axis) waits until the block has arrived, so
+        // a block never turns a corner between cells nor heads on and comes back.
+        const bool moving = selected->_tranformFlag & Block::TRANSLATION;
+        if (!moving || (!stay && step == RunningStep(*selected))) selected->DragTo(step, false);
       }
     } else if (IsNormalMode()) {
       UpdateCameraOnTouchMove(touchPosition);
@@ -163,9 +171,78 @@ void GameController::StateGamePlay::UpdateInputMode3(std::int32_t& touchConditio
       UpdateBlockOnTouchUp();
     } else if (IsNormalMode()) {
       UpdateCameraOnTouchUp();
+    } else {
+      // A camera drag cut short by a switch to an AR mode: the next one starts locked again.
+      _deadZoneLock = true;
     }
     _controller._blockSelected = nullptr;
   }
+}
+
+Vec3 GameController::StateGamePlay::ChooseStep(Block& block, const Camera& camera,
+                                               Vec3 touchPosition) {
+  static const Vec3 kSteps[kStepCount] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+  const Vec3 from = block.MoveDestination();
+  if (_stepsOf != block.GetId() || _stepsFrom != from) {
+    // Where the block would stand one step from where it is going: on the cell under each step's
+    // end, as the drag itself finds it (a cell may be higher or lower); without a cell, at the
+    // step's end, where the drag will be refused. Looked up once per place the block goes to.
+    _stepsOf = block.GetId();
+    _stepsFrom = from;
+    const Transform& root = block.GetTransform();
+    Physics* physics = Physics::Current();
+    for (int i = 0; i < kStepCount; ++i) {
+      const Vec3 end = from + kSteps[i] * root.LossyScale();
+      _stepPlaces[i] = end;
+      if (i == 0 || !physics) continue;
+      RayQuery down;
+      down.origin = end + root.Up() * 1000.0f;
+      down.direction = -root.Up();
+      down.layerMask = GameLayer::Mask(GameLayer::kCell);
+      RayHit cell;
+      if (physics->Raycast(down, cell)) _stepPlaces[i] = cell.collider->GetTransform().Position();
+    }
+  }
+  // The block follows the finger as it was picked up. On the screen, the finger has moved from
+  // where the grabbed point shows (the block where it is going) by `moved`; each step would move
+  // that point by its own screen vector. The step whose vector points most nearly the finger's
+  // way is taken once the finger is more than halfway along it. (The nearest of the five places
+  // will not do: a step along the view, seen from a low camera, shows barely off the block, and
+  // the first pixel of a drag across it would be nearer to it.) A step that shows no longer than
+  // a pixel cannot be told from staying and is never taken.
+  const glm::vec2 finger(touchPosition.x, touchPosition.y);
+  auto onScreen = [&](Vec3 place) {
+    const Vec3 seen = camera.WorldToScreenPoint(place + _grabOffset);
+    return glm::vec2(seen.x, seen.y);
+  };
+  const glm::vec2 here = onScreen(_stepPlaces[0]);
+  const glm::vec2 moved = finger - here;
+  const float movedLength = glm::length(moved);
+  if (movedLength < 1.0f) return kSteps[0];
+  int best = 0;
+  float bestAlignment = 0.0f;
+  glm::vec2 bestVector(0.0f);
+  for (int i = 1; i < kStepCount; ++i) {
+    const glm::vec2 vector = onScreen(_stepPlaces[i]) - here;
+    const float length = glm::length(vector);
+    if (length < 1.0f) continue;
+    const float alignment = glm::dot(moved, vector) / (movedLength * length);
+    if (alignment > bestAlignment) {
+      best = i;
+      bestAlignment = alignment;
+      bestVector = vector;
+    }
+  }
+  if (best == 0) return kSteps[0];
+  const float along = glm::dot(moved, bestVector) / glm::dot(bestVector, bestVector);
+  return along > 0.5f ? kSteps[best] : kSteps[0];
+}
+
+Vec3 GameController::StateGamePlay::RunningStep(const Block& block) {
+  const Vec3 d = block._blockSmoothMove._endMarker - block._blockSmoothMove._startMarker;
+  if (std::fabs(d.x) < 1e-4f && std::fabs(d.z) < 1e-4f) return Vec3(0.0f);
+  return std::fabs(d.x) >= std::fabs(d.z) ? Vec3(d.x > 0 ? 1.0f : -1.0f, 0, 0)
+                                          : Vec3(0, 0, d.z > 0 ? 1.0f : -1.0f);
 }
 
 void GameController::StateGamePlay::UpdateBlockOnTouchUp() {

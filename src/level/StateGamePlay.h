@@ -19,6 +19,7 @@
 namespace tovel {
 
 class Block;
+class Camera;
 
 // Created with every entry into the gameplay state; nothing reads it.
 struct Joystick {
@@ -61,8 +62,19 @@ class GameController::StateGamePlay : public State {
   Quat initialPitch{1, 0, 0, 0};
   Quat endYaw{1, 0, 0, 0};
   Quat endPitch{1, 0, 0, 0};
+  // Hit point minus the block's position at the press; unlike _touchPoint, kept for the whole
+  // gesture, so the block is steered by the point it was picked up by.
+  Vec3 _grabOffset{0, 0, 0};
 
  private:
+  static constexpr int kStepCount = 5;  // stay, +x, -x, +z, -z
+
+  // The one-cell step (or none) that a held finger asks of the selected block: from where the
+  // block is going, the step whose place on the board (on the cell it would stand on) brings the
+  // grabbed point nearest the finger on the screen.
+  Vec3 ChooseStep(Block& block, const Camera& camera, Vec3 touchPosition);
+  // The direction of the block's running slide, as a unit step along x or z.
+  static Vec3 RunningStep(const Block& block);
   void UpdateTouch(std::int32_t& touchCondition, Vec3& touchPosition);
   void UpdateInputMode3(std::int32_t& touchCondition, Vec3& touchPosition);
   void UpdateBlockOnTouchUp();
@@ -74,6 +86,11 @@ class GameController::StateGamePlay : public State {
   // says whether anything on the pick layer was hit and where.
   Block* BlockUnder(Vec3 touchPosition, bool& hit, Vec3& hitPoint) const;
   bool IsNormalMode() const { return _controller._gameplayMode == GameplayMode::GameplayNormal; }
+
+  // ChooseStep's places one step from _stepsFrom, for the block of identity _stepsOf.
+  Id _stepsOf = 0;
+  Vec3 _stepsFrom{0, 0, 0};
+  Vec3 _stepPlaces[kStepCount];
 };
 
 }  // namespace tovel

@@ -82,6 +82,24 @@ TEST_F(CameraOrbitTest, TheDragStartsOnlyBeyondTheDeadZone) {
   EXPECT_NEAR(Pitch(), 45.0f, 1e-3f);
 }
 
+// A camera drag cut short by a switch to an AR mode ends there: after switching back, the next
+// drag starts behind the dead zone again, and a finger's jitter does not turn the view.
+TEST_F(CameraOrbitTest, ADragCutShortByAModeSwitchLeavesTheDeadZoneLocked) {
+  Drag(start, {start + glm::vec2(80, 0), start + glm::vec2(120, 0)}, false);
+  ASSERT_FALSE(Gameplay()._deadZoneLock);
+  Controller().SwitchGameplayMode(GameplayMode::GameplayARMode1);
+  Step();  // the gesture in progress ends as by a lift
+  Up(start + glm::vec2(120, 0));
+  Step();
+  Controller().SwitchGameplayMode(GameplayMode::GameplayNormal);
+  Step();
+  const float yaw = Yaw();
+  const float pitch = Pitch();
+  Drag(start, {start + glm::vec2(10, 0), start + glm::vec2(0, 10), start + glm::vec2(-10, 0)});
+  EXPECT_NEAR(Yaw(), yaw, 1e-4f);
+  EXPECT_NEAR(Pitch(), pitch, 1e-4f);
+}
+
 TEST_F(CameraOrbitTest, TheYawIsHeldAtItsLimitsAndTurnsBackAtOnce) {
   struct Case {
     float limit;  // the tuner's horizontal limit, or < 0 for the defaults

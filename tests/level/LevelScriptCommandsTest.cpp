@@ -47,8 +47,6 @@ TEST_F(LevelScriptCommandsTest, ADragStepsTheBlockOneCellAndReleasesOnceItArrive
   const std::vector<DragCase> cases = {
       {"drag Red +x", "Red", {1, 0.5f, 0}},
       {"drag Red -x", "Red", {-1, 0.5f, 0}},
-      // Away from the tilted camera: the finger must reach the step by the game's reading of
-      // it (at the grab's distance), not by the target's own pixel.
       {"drag Red +z", "Red", {0, 0.5f, 1}},
       {"drag Red -z", "Red", {0, 0.5f, -1}},
       {"drag Blue -x within 60", "Blue", {1, 0.5f, 1}},

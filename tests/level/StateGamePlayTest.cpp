@@ -2,6 +2,7 @@
 // fingers, the mouse, pause, and the reset on a mode switch.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "level/LevelFixture.h"
 #include "platform/audio/AudioSource.h"
@@ -162,6 +163,81 @@ TEST_F(StateGamePlayTest, ASecondFingerEndsTheGestureAndTheFingerLeftStartsANewO
   Step();  // finger 1 ends: still two touches this frame
   Step();  // finger 0 alone after two: a new down where it is, on the block
   EXPECT_EQ(InHand(), &TwinA());
+}
+
+// The last finger of a two-finger touch lifting a frame after the other, over a block: a lifting
+// finger picks nothing up, so no block is left in hand and the next drag on empty space orbits.
+TEST_F(StateGamePlayTest, FingersLiftingAFrameApartLeaveNoBlockInHand) {
+  const glm::vec2 onBlock = ScreenOf(TwinB().GetObject());
+  Down(EmptySpace(), 0);
+  Step();
+  Down(onBlock, 1);
+  Step(3);
+  Up(EmptySpace(), 0);
+  Step();  // finger 0 ends: still two touches this frame
+  Up(onBlock, 1);
+  Step();  // finger 1 ends alone, over the block
+  Step();
+  EXPECT_EQ(InHand(), nullptr);
+  const Quat yaw = Controller()._cameraYaw->GetTransform().LocalRotation();
+  Down(EmptySpace());
+  Step();
+  for (int i = 1; i <= 6; ++i) {
+    Move(EmptySpace() + glm::vec2(60.0f * i, 0));
+    Step();
+  }
+  Up(EmptySpace() + glm::vec2(360, 0));
+  Step();
+  Settle();
+  EXPECT_NEAR(glm::distance(Where(TwinB().GetObject()), Vec3(3, 0, 0)), 0.0f, 1e-5f);
+  EXPECT_GT(math::Angle(Controller()._cameraYaw->GetTransform().LocalRotation(), yaw), 1.0f)
+      << "the drag orbits the camera";
+}
+
+// The sample level with TwinA moved to (2, 0, 2) and Long to (0, 0, 2): dragging TwinB -x sends
+// TwinA into (1, 0, 2), where a drag of Long +x would put its first cube too.
+std::string TwinsBesideLong(const std::string& sampleLevel) {
+  nlohmann::json scene = nlohmann::json::parse(sampleLevel);
+  std::function<void(nlohmann::json&)> place = [&](nlohmann::json& objects) {
+    for (nlohmann::json& object : objects) {
+      if (object.value("name", "") == "TwinA" && !object.contains("children")) {
+        object["position"] = {2, 0, 2};
+      }
+      if (object.value("name", "") == "Long" && object.contains("prefab")) {
+        object["position"] = {0, 0, 2};
+      }
+      if (object.contains("children")) place(object["children"]);
+    }
+  };
+  place(scene["objects"]);
+  return scene.dump();
+}
+
+// Frames with no physics step (here: no time passing) between two players' moves: TwinA, sent
+// into a cell as TwinB's partner, still stands where it was; another block dragged into that
+// cell before it gets there is refused.
+TEST_F(StateGamePlayTest, ACellAPartnerIsOnItsWayToIsTakenBeforeItArrives) {
+  Unload();
+  Load("Level0101", TwinsBesideLong(sampleLevel));
+  ASSERT_NEAR(glm::distance(Where(TwinA().GetObject()), Vec3(2, 0, 2)), 0.0f, 1e-5f);
+  Down(ScreenOf(TwinB().GetObject()));
+  Step(1, 0.0);
+  Move(Screen({2, 0.5f, 0}));
+  Step(1, 0.0);  // TwinB steps -x, TwinA follows into (1, 0, 2); nothing has moved yet
+  ASSERT_NEAR(glm::distance(Where(TwinA().GetObject()), Vec3(2, 0, 2)), 0.0f, 1e-5f);
+  Up(Screen({2, 0.5f, 0}));
+  Step(1, 0.0);
+  Down(ScreenOf(Long().GetObject()));
+  Step(1, 0.0);
+  Move(Screen({1, 0.5f, 2}));
+  Step(1, 0.0);  // Long asks for (1, 0, 2) and (1, 0, 3)
+  Up(Screen({1, 0.5f, 2}));
+  Step(1, 0.0);
+  Settle();
+  EXPECT_NEAR(glm::distance(Where(TwinB().GetObject()), Vec3(2, 0, 0)), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::distance(Where(TwinA().GetObject()), Vec3(1, 0, 2)), 0.0f, 1e-5f);
+  EXPECT_NEAR(glm::distance(Where(Long().GetObject()), Vec3(0, 0, 2)), 0.0f, 1e-5f)
+      << "Long took the cell TwinA was on its way to";
 }
 
 TEST_F(StateGamePlayTest, OnlyThePickLayerAnswersTheTouchRay) {

@@ -77,10 +77,10 @@ class TouchRecorder : public Component {
   }
 };
 
-// Stands in for the game's block: a touch-down whose pick ray hits it grabs it at the hit's
-// distance; while held with the finger off it, it takes the one-cell step (own world scale)
-// whose end is nearest the point on the finger's ray at that distance, smoothly over 0.1 s,
-// none while a step runs. A locked block refuses every step.
+// Stands in for the game's block on a flat board: a touch-down whose pick ray hits it grabs it
+// by the hit point; while held, it takes the one-cell step (own world scale) that brings the
+// grabbed point nearest the finger on the screen, smoothly over 0.1 s, none while a step runs.
+// A locked block refuses every step.
 class StandInBlock : public Component {
  public:
   bool locked = false;
@@ -100,13 +100,12 @@ class StandInBlock : public Component {
     const Camera* camera = Camera::Main();
     if (!camera) return;
     const Ray ray = camera->ScreenPointToRay(touch.position);
-    const Vec3 eye = camera->ScreenToWorldPoint(Vec3(touch.position, 0.0f));
     RayHit hit;
     const bool onMe = Pick(ray, hit) && hit.collider->GetComponentInParent<StandInBlock>() == this;
     switch (touch.phase) {
       case TouchPhase::Began:
         _held = onMe;
-        if (onMe) _distance = glm::length(hit.point - eye);
+        if (onMe) _grab = hit.point - t.Position();
         return;
       case TouchPhase::Ended:
       case TouchPhase::Canceled:
@@ -115,15 +114,18 @@ class StandInBlock : public Component {
       default:
         break;
     }
-    if (!_held || onMe || _moving || locked) return;
-    const Vec3 reading = eye + ray.direction * _distance;
+    if (!_held || _moving || locked) return;
     const Vec3 position = t.Position();
     const Vec3 scale = t.LossyScale();
     const Vec3 candidates[] = {{0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    auto onScreen = [&](Vec3 d) {
+      const Vec3 seen = camera->WorldToScreenPoint(position + d * scale + _grab);
+      return glm::length(glm::vec2(seen.x, seen.y) - touch.position);
+    };
     Vec3 best = candidates[0];
-    float bestDistance = glm::length(position - reading);
+    float bestDistance = onScreen(best);
     for (const Vec3& d : candidates) {
-      const float distance = glm::length(position + d * scale - reading);
+      const float distance = onScreen(d);
       if (distance < bestDistance) {
         best = d;
         bestDistance = distance;
@@ -147,7 +149,7 @@ class StandInBlock : public Component {
   }
 
   bool _held = false;
-  float _distance = 0.0f;
+  Vec3 _grab{0.0f};  // hit point minus position at the press
   bool _moving = false;
   float _progress = 0.0f;
   Vec3 _from{0.0f};
