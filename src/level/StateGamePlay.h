@@ -5,7 +5,11 @@
 // to the orbit camera, which answers only in the normal gameplay mode.
 //
 // The block in hand lives in the controller (_blockSelected) so that a mode switch sees it.
-// At most one ray cast per frame: on a down, or on a held frame with a block in hand.
+// A held block follows the finger the way it was grabbed: of the four steps from where the block
+// is going, the one whose move of the grabbed point on the screen points most nearly the way the
+// finger has moved, once the finger is more than halfway along it (ChooseStep). One ray cast a
+// frame (on a down, or on a held frame with a block in hand), and four more, down onto the cells
+// around it, each time the held block is sent somewhere new.
 // Main thread only; one tick per frame from the controller.
 
 #include <cstdint>
