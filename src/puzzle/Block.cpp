@@ -212,13 +212,23 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   }
 
   if (calledFromLinkedBlock && !inTheWay.empty()) return Reject();
-  for (Block* block : inTheWay) {
-    if (!block->CanPushed(direction)) return Reject();
-  }
-  for (Block* block : inTheWay) block->PushTo(direction);
-
+  // The move starts before the pushes are checked, so that they see this block where it is
+  // going: a step down off a terrace brings a part that stood above a pushed block down into
+  // the cell that block would be pushed to. A refusal puts the old move back.
+  const BlockSmoothMove wasMoving = _blockSmoothMove;
+  const std::int32_t wasFlags = _tranformFlag;
+  const Vec3 wasHeading = _rigidbodyPosition;
   _rigidbodyPosition = BodyPosition() + offset;
   SetSmoothMove(BodyPosition(), _rigidbodyPosition);
+  for (Block* block : inTheWay) {
+    if (!block->CanPushed(direction)) {
+      _blockSmoothMove = wasMoving;
+      _tranformFlag = wasFlags;
+      _rigidbodyPosition = wasHeading;
+      return Reject();
+    }
+  }
+  for (Block* block : inTheWay) block->PushTo(direction);
   // The partner sees this block, and the blocks it pushed, where they are now going. It
   // measures its own step from where it is: a partner this drag pushed ends on the cell past
   // the one it stood on, once, whether pushed there or following.

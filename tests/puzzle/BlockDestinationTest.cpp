@@ -97,6 +97,23 @@ TEST_F(BlockDestinationTest, ACellABlockWasSentToIsTakenUntilItGetsThere) {
   }
 }
 
+// A two-cube block steps down off a terrace onto a block it would push: the pushed block would
+// go to the cell the upper cube comes down into, so there is no room and nothing moves.
+TEST_F(BlockDestinationTest, APushNeedsRoomWhereTheDraggingBlockIsGoing) {
+  Cells(0, 3, 0, 0);
+  Cell({4, 1, 0});
+  Obstacle({4, 0, 0});  // the terrace under the raised cell
+  // On the terrace, its second cube over the floor at (3, 0, 0) but a level higher.
+  Block& a = MakeBlock("A", {4, 1, 0}, {.parts = {{0, 0, 0}, {-1, 0, 0}}});
+  Block& crate = MakeBlock("Crate", {3, 0, 0}, {.canPushed = true});
+  Begin();
+  a.DragTo(-kRight, false);  // down to (3, 0, 0) with its second cube at (2, 0, 0)
+  Step(10);
+  ExpectAt(a, {4, 1, 0});
+  ExpectAt(crate, {3, 0, 0});
+  EXPECT_TRUE(ShowsInvalid(a));
+}
+
 // A mirror pair of two-cube blocks whose turns both swing a cube into the cell between them:
 // the partner is tested against where the first block's cube is going.
 TEST_F(BlockDestinationTest, LinkedTurnsDoNotSwingIntoOneCell) {
