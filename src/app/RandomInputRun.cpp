@@ -94,6 +94,17 @@ std::string EventSummary(const std::array<std::uint64_t, kEventKinds>& counts) {
   return text.empty() ? "none" : text;
 }
 
+// "taps, mouse": the kinds of input a run leaves out; empty when it plays them all.
+std::string LeftOut(std::uint32_t kinds) {
+  std::string text;
+  for (std::uint32_t bit = 1; bit & kRandomEverything; bit <<= 1) {
+    if (kinds & bit) continue;
+    text += fmt::format("{}{}", text.empty() ? "" : ",",
+                        RandomInputKindName(static_cast<RandomInputKind>(bit)));
+  }
+  return text;
+}
+
 int Run(const RandomRunOptions& options, const Registry& registry, const std::string& dataDir) {
   std::string error;
   BuildList buildList;
@@ -116,11 +127,13 @@ int Run(const RandomRunOptions& options, const Registry& registry, const std::st
   // The session records only what a window delivers; this run's input is written here, in the
   // same form, so `tovel run --script` replays it.
   InputRecorder recorder;
+  const std::string leftOut = LeftOut(options.kinds);
+  const std::string without = leftOut.empty() ? "" : " --without " + leftOut;
   if (!options.record.empty()) {
     if (!recorder.Open(options.record, error)) return Fail(error);
-    recorder.Comment(fmt::format("tovel random-input --scene {} --seed {} --frames {} --size {}x{}",
-                                 scene, options.seed, options.frames, options.width,
-                                 options.height));
+    recorder.Comment(
+        fmt::format("tovel random-input --scene {} --seed {} --frames {} --size {}x{}{}", scene,
+                    options.seed, options.frames, options.width, options.height, without));
     recorder.Comment(fmt::format("replay it with: tovel run --headless --scene {} --script {}",
                                  scene, options.record));
     // A replay starts at the default size; the run's own comes first.
@@ -132,7 +145,7 @@ int Run(const RandomRunOptions& options, const Registry& registry, const std::st
   Runtime& runtime = session.GetRuntime();
   World& world = runtime.GetWorld();
 
-  RandomInput random(options.seed, {options.width, options.height});
+  RandomInput random(options.seed, {options.width, options.height}, options.kinds);
   RandomInputScene targets(runtime, GameLayer::kPick);
   BlockInvariants invariants;
   MotionCounter motion;
@@ -140,9 +153,10 @@ int Run(const RandomRunOptions& options, const Registry& registry, const std::st
   std::uint64_t eventTotal = 0;
   double gameTime = 0;
 
-  std::fprintf(stdout, "random-input: %s, seed %llu, %llu frames at %dx%d\n", scene.c_str(),
+  std::fprintf(stdout, "random-input: %s, seed %llu, %llu frames at %dx%d%s\n", scene.c_str(),
                static_cast<unsigned long long>(options.seed),
-               static_cast<unsigned long long>(options.frames), options.width, options.height);
+               static_cast<unsigned long long>(options.frames), options.width, options.height,
+               leftOut.empty() ? "" : (", without " + leftOut).c_str());
   const auto began = std::chrono::steady_clock::now();
   auto seconds = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
@@ -199,17 +213,18 @@ int Run(const RandomRunOptions& options, const Registry& registry, const std::st
 
   const std::size_t blockCount = invariants.Blocks(world).size();
   std::fprintf(
-      stdout, "random-input: %llu frames (%.1f s of game time) in %.1f s, %.0f frames a second\n",
+      stdout, "random-input: %llu frames (%.1f s of game time) in %.2f s, %.0f frames a second\n",
       static_cast<unsigned long long>(frame), gameTime, took, took > 0 ? frame / took : 0.0);
   std::fprintf(stdout, "random-input: %llu events: %s\n",
                static_cast<unsigned long long>(eventTotal), EventSummary(counts).c_str());
   std::fprintf(stdout, "random-input: %zu blocks, %llu moves and %llu turns started\n", blockCount,
                static_cast<unsigned long long>(motion.moves),
                static_cast<unsigned long long>(motion.turns));
+  if (blockCount == 0) std::fprintf(stdout, "random-input: the scene has no blocks to check\n");
   if (PreferenceStore* prefs = session.Preferences()) prefs->Save();
   if (!failure.empty()) {
     std::fflush(stdout);
-    return Fail(fmt::format("random-input --seed {}: {}", options.seed, failure));
+    return Fail(fmt::format("random-input --seed {}{}: {}", options.seed, without, failure));
   }
   std::fprintf(stdout, "random-input: seed %llu: every check held\n",
                static_cast<unsigned long long>(options.seed));

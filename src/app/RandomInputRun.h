@@ -20,6 +20,7 @@ struct RandomRunOptions {
   std::string scene;  // empty: the first scene of the build list
   std::uint64_t frames = 20000;
   std::uint64_t seed = 1;
+  std::uint32_t kinds = ~std::uint32_t{0};  // what the input plays (RandomInputKind bits)
   int width = 1080;
   int height = 1920;
   std::string record;                   // non-empty: the run's input as an input script

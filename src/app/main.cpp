@@ -10,6 +10,7 @@
 #include "app/RandomInputRun.h"
 #include "platform/app/HeadlessRunner.h"
 #include "platform/app/Paths.h"
+#include "platform/app/RandomInput.h"
 #include "platform/app/ScriptExtensions.h"
 #include "platform/app/WindowRunner.h"
 #include "platform/core/Registry.h"
@@ -77,6 +78,12 @@ int main(int argc, char** argv) {
                           "Override a setting of the stand-in services, key=value (repeatable)");
   randomInput->add_option("--progress", random.progressEvery,
                           "Frames between progress lines (default 10000; 0: none)");
+  std::vector<std::string> without;
+  randomInput
+      ->add_option("--without", without,
+                   "Leave out kinds of input, to narrow a fault down: drags, taps, camera, "
+                   "fingers, mouse, keys, focus, screen, tiny-deltas, long-deltas")
+      ->delimiter(',');
   randomInput->add_flag("--log", random.log, "Print the engine log as well");
 
   CLI11_PARSE(app, argc, argv);
@@ -94,6 +101,14 @@ int main(int argc, char** argv) {
   }
   if (*randomInput) {
     if (!randomSize.empty() && !ParseSize(randomSize, random.width, random.height)) return 1;
+    for (const std::string& name : without) {
+      const std::uint32_t kind = tovel::RandomInputKindNamed(name);
+      if (!kind) {
+        std::fprintf(stderr, "tovel: --without: no kind of input is called \"%s\"\n", name.c_str());
+        return 1;
+      }
+      random.kinds &= ~kind;
+    }
     random.contentRoot = tovel::FindContentRoot(argv[0]);
     return tovel::RunRandomInput(random, registry);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
@@ -112,6 +113,35 @@ const char* EventKindName(InputEventType type) {
   return "unknown";
 }
 
+namespace {
+constexpr std::pair<RandomInputKind, const char*> kKindNames[] = {
+    {kRandomDrags, "drags"},
+    {kRandomTaps, "taps"},
+    {kRandomCameraDrags, "camera"},
+    {kRandomFingers, "fingers"},
+    {kRandomMouse, "mouse"},
+    {kRandomKeys, "keys"},
+    {kRandomFocus, "focus"},
+    {kRandomScreen, "screen"},
+    {kRandomTinyDeltas, "tiny-deltas"},
+    {kRandomLongDeltas, "long-deltas"},
+};
+}  // namespace
+
+const char* RandomInputKindName(RandomInputKind kind) {
+  for (const auto& [k, name] : kKindNames) {
+    if (k == kind) return name;
+  }
+  return "unknown";
+}
+
+std::uint32_t RandomInputKindNamed(const std::string& name) {
+  for (const auto& [k, n] : kKindNames) {
+    if (name == n) return k;
+  }
+  return 0;
+}
+
 RandomInputScene::RandomInputScene(Runtime& runtime, int pickLayer)
     : _runtime(runtime), _pickLayer(pickLayer) {}
 
@@ -158,8 +188,11 @@ const std::vector<RandomInputTarget>& RandomInputScene::Read() {
   return _targets;
 }
 
-RandomInput::RandomInput(std::uint64_t seed, glm::ivec2 screen)
-    : _random(seed), _screen(screen), _mouse(screen.x * 0.5f, screen.y * 0.5f) {}
+RandomInput::RandomInput(std::uint64_t seed, glm::ivec2 screen, std::uint32_t kinds)
+    : _random(seed),
+      _kinds(kinds & kRandomEverything),
+      _screen(screen),
+      _mouse(screen.x * 0.5f, screen.y * 0.5f) {}
 
 void RandomInput::At(int offset, const InputEvent& event) {
   while (static_cast<int>(_ahead.size()) <= offset) _ahead.emplace_back();
@@ -332,31 +365,43 @@ int RandomInput::SecondFinger(int finger, int from, int mainEnd,
 }
 
 void RandomInput::StartPointerGesture(Pointer p, const std::vector<RandomInputTarget>& targets) {
+  // What a press does, and how often, among the kinds the run plays.
+  enum Gesture { kDrag, kTargetTaps, kCamera, kAnyTaps };
+  const bool aim = !targets.empty();
+  const double weights[] = {Plays(kRandomDrags) && aim ? 0.45 : 0.0,
+                            Plays(kRandomTaps) && aim ? 0.30 : 0.0,
+                            Plays(kRandomCameraDrags) ? (aim ? 0.17 : 0.6) : 0.0,
+                            Plays(kRandomTaps) ? (aim ? 0.08 : 0.4) : 0.0};
+  double total = 0;
+  for (double w : weights) total += w;
+  if (!(total > 0)) return;
+  double r = _random.Unit() * total;
+  int gesture = kDrag;
+  while (gesture < kAnyTaps && r >= weights[gesture]) r -= weights[gesture++];
   int last = 0;
   bool canAddFinger = false;
-  const double r = _random.Unit();
-  if (targets.empty()) {
-    last = r < 0.6 ? CameraDrag(p, targets) : Taps(p, AnyPoint(), _random.Between(1, 2));
-    canAddFinger = true;
-  } else {
-    const RandomInputTarget& target = targets[_random.Below(targets.size())];
-    if (r < 0.45) {
-      last = BlockDrag(p, target, 0);
+  switch (gesture) {
+    case kDrag:
+      last = BlockDrag(p, targets[_random.Below(targets.size())], 0);
       canAddFinger = true;
-    } else if (r < 0.75) {
+      break;
+    case kTargetTaps: {
       const double n = _random.Unit();
       const int count = n < 0.3 ? 1 : n < 0.7 ? 2 : n < 0.8 ? 3 : n < 0.95 ? 4 : 6;
-      last = Taps(p, target.pixel, count);
-    } else if (r < 0.92) {
+      last = Taps(p, targets[_random.Below(targets.size())].pixel, count);
+      break;
+    }
+    case kCamera:
       last = CameraDrag(p, targets);
       canAddFinger = true;
-    } else {
+      break;
+    default:
       last = Taps(p, AnyPoint(), _random.Between(1, 2));
-    }
+      break;
   }
   Reserve(p, last);
   int end = last;
-  if (!p.mouse && canAddFinger && last >= 2 && _random.Chance(0.25)) {
+  if (!p.mouse && canAddFinger && Plays(kRandomFingers) && last >= 2 && _random.Chance(0.25)) {
     const int second = FreeFinger();
     if (second >= 0) {
       end = std::max(end, SecondFinger(second, _random.Between(1, last - 1), last, targets));
@@ -368,7 +413,7 @@ void RandomInput::StartPointerGesture(Pointer p, const std::vector<RandomInputTa
   }
   // A run of frames too short for a physics step somewhere in the gesture, where two requests
   // can meet before anything has moved.
-  if (_random.Chance(0.35)) {
+  if (Plays(kRandomTinyDeltas) && _random.Chance(0.35)) {
     const int from = _random.Between(0, end);
     const int count = _random.Between(2, 8);
     _tinyFrom = _frame + static_cast<std::uint64_t>(from);
@@ -427,42 +472,46 @@ void RandomInput::StartSomething(const std::vector<RandomInputTarget>& targets) 
   const bool idle = _frame >= _pointerBusyUntil;
   // Right after a gesture the next often follows at once (rapid alternations between blocks);
   // a gesture over a running one now and then.
-  const double start = !idle ? 0.004 : _frame == _pointerBusyUntil ? 0.3 : 0.1;
+  const double start = !idle                         ? (Plays(kRandomFingers) ? 0.004 : 0.0)
+                       : _frame == _pointerBusyUntil ? 0.3
+                                                     : 0.1;
   if (_random.Chance(start)) {
-    const bool mouse = _random.Chance(0.25);
+    const bool mouse = Plays(kRandomMouse) && _random.Chance(0.25);
     if (mouse && PointerFree(Pointer{true, 0})) {
       StartPointerGesture(Pointer{true, 0}, targets);
     } else if (const int finger = FreeFinger(); !mouse && finger >= 0) {
       StartPointerGesture(Pointer{false, finger}, targets);
     }
   }
-  if (_random.Chance(0.01) && PointerFree(Pointer{true, 0})) {
+  if (Plays(kRandomMouse) && _random.Chance(0.01) && PointerFree(Pointer{true, 0})) {
     // The mouse wandering without a button down.
     const int moves = _random.Between(1, 10);
     for (int o = 0; o < moves; ++o) At(o, InputEvent::MouseMove(_mouse = Jitter(_mouse, 60)));
     Reserve(Pointer{true, 0}, moves - 1);
   }
-  if (_random.Chance(0.003)) OtherButton();
-  if (_random.Chance(0.004)) KeyPress();
-  if (_random.Chance(0.0008)) FocusChange();
-  if (_random.Chance(0.0002)) ScreenChange();
+  if (Plays(kRandomMouse) && _random.Chance(0.003)) OtherButton();
+  if (Plays(kRandomKeys) && _random.Chance(0.004)) KeyPress();
+  if (Plays(kRandomFocus) && _random.Chance(0.0008)) FocusChange();
+  if (Plays(kRandomScreen) && _random.Chance(0.0002)) ScreenChange();
 }
 
 double RandomInput::NextDelta() {
-  if (_frame >= _tinyFrom && _frame < _tinyUntil) {
+  const bool tiny = Plays(kRandomTinyDeltas);
+  if (tiny && _frame >= _tinyFrom && _frame < _tinyUntil) {
     return _random.Chance(0.7) ? 0.001 : _random.Range(0.0, 0.004);
   }
   const double r = _random.Unit();
   if (r < 0.72) return 1.0 / 60.0;
-  if (r < 0.80) return 0.001;
-  if (r < 0.81) return 0.0;
   if (r < 0.84) {
+    if (!tiny) return 1.0 / 60.0;
+    if (r < 0.80) return 0.001;
+    if (r < 0.81) return 0.0;
     // A few frames in a row without a physics step.
     _tinyFrom = _frame + 1;
     _tinyUntil = _tinyFrom + static_cast<std::uint64_t>(_random.Between(1, 5));
     return 0.001;
   }
-  if (r < 0.94) return _random.Range(0.004, 0.05);
+  if (r < 0.94 || !Plays(kRandomLongDeltas)) return _random.Range(0.004, 0.05);
   if (r < 0.98) return _random.Range(0.05, 0.3);
   // Longer than the clock takes in one frame (1/3 s).
   return _random.Range(0.3, 0.8);

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -84,6 +85,27 @@ struct RandomInputFrame {
 // "touch down", "mouse up", "screen", ...: an event kind as a summary names it.
 const char* EventKindName(InputEventType type);
 
+// What a run may play, as bits; a run can leave some out to narrow down which input finds a
+// fault.
+enum RandomInputKind : std::uint32_t {
+  kRandomDrags = 1u << 0,        // presses on targets dragged about a cell, and back and forth
+  kRandomTaps = 1u << 1,         // taps, double taps and runs of taps, on targets and anywhere
+  kRandomCameraDrags = 1u << 2,  // drags from empty space
+  kRandomFingers = 1u << 3,      // a second (and third) finger during a gesture
+  kRandomMouse = 1u << 4,        // the mouse as the pointer, its other buttons, its wandering
+  kRandomKeys = 1u << 5,
+  kRandomFocus = 1u << 6,
+  kRandomScreen = 1u << 7,      // screen size changes
+  kRandomTinyDeltas = 1u << 8,  // deltas too short for a physics step, and none at all
+  kRandomLongDeltas = 1u << 9,  // deltas from 0.05 s to past the clock's 1/3 s clamp
+  kRandomEverything = (1u << 10) - 1,
+};
+
+// The name of each kind ("drags", "taps", "camera", "fingers", "mouse", "keys", "focus",
+// "screen", "tiny-deltas", "long-deltas") and back; 0 for an unknown name.
+const char* RandomInputKindName(RandomInputKind kind);
+std::uint32_t RandomInputKindNamed(const std::string& name);
+
 class RandomInput {
  public:
   // The most frames from any finger, button or key going down to its coming up.
@@ -91,8 +113,9 @@ class RandomInput {
   // Fingers are numbered from 0 up to this (exclusive).
   static constexpr int kFingers = 4;
 
-  // `screen`: the size the run starts with, in pixels.
-  RandomInput(std::uint64_t seed, glm::ivec2 screen);
+  // `screen`: the size the run starts with, in pixels; `kinds`: what it plays (RandomInputKind
+  // bits).
+  RandomInput(std::uint64_t seed, glm::ivec2 screen, std::uint32_t kinds = kRandomEverything);
 
   // The next frame, its presses aimed at `targets` (in pixels of the screen as it is now).
   RandomInputFrame Next(const std::vector<RandomInputTarget>& targets);
@@ -137,7 +160,10 @@ class RandomInput {
   glm::vec2 EmptyPoint(const std::vector<RandomInputTarget>& targets);
   glm::vec2 Clamp(glm::vec2 at) const;
 
+  bool Plays(std::uint32_t kind) const { return (_kinds & kind) != 0; }
+
   RandomBits _random;
+  std::uint32_t _kinds;
   glm::ivec2 _screen;
   std::uint64_t _frame = 0;
   std::deque<std::vector<InputEvent>> _ahead;  // [0] is the frame being made

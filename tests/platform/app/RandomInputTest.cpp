@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <string>
@@ -42,8 +44,9 @@ struct Run {
 };
 
 // `offset` moves every target; `none` leaves nothing to aim at.
-Run Generate(std::uint64_t seed, int frames, glm::vec2 offset = {0, 0}, bool none = false) {
-  RandomInput random(seed, {1080, 1920});
+Run Generate(std::uint64_t seed, int frames, glm::vec2 offset = {0, 0}, bool none = false,
+             std::uint32_t kinds = kRandomEverything) {
+  RandomInput random(seed, {1080, 1920}, kinds);
   Run run;
   for (int i = 0; i < frames; ++i) {
     run.targets.push_back(none ? std::vector<RandomInputTarget>{}
@@ -124,6 +127,8 @@ struct Coverage {
   bool longDelta = false;  // above the clock's 1/3 s clamp
   bool usualDelta = false;
   bool screenChange = false;
+  double shortestDelta = 1e9;
+  double longestDelta = 0;
   int presses = 0;
   int pressesOnTargets = 0;
 };
@@ -219,6 +224,8 @@ Coverage Cover(const Run& run) {
     if (withoutPhysics >= 3) c.framesWithoutPhysics = true;
     if (f.delta > 1.0 / 3.0) c.longDelta = true;
     if (f.delta == 1.0 / 60.0) c.usualDelta = true;
+    c.shortestDelta = std::min(c.shortestDelta, f.delta);
+    c.longestDelta = std::max(c.longestDelta, f.delta);
     time += std::min(f.delta, 1.0 / 3.0);
   }
   return c;
@@ -256,6 +263,47 @@ TEST(RandomInput, EveryKindOfInputTurnsUpWithinARun) {
     EXPECT_GT(c.pressesOnTargets * 2, c.presses) << c.pressesOnTargets << " of " << c.presses;
     EXPECT_LT(c.pressesOnTargets, c.presses);
   }
+}
+
+TEST(RandomInput, WhatARunLeavesOutNeverTurnsUp) {
+  auto any = [](const Coverage& c, std::initializer_list<InputEventType> types) {
+    for (InputEventType t : types) {
+      if (c.kinds.count(t)) return true;
+    }
+    return false;
+  };
+  struct Case {
+    RandomInputKind kind;
+    std::function<bool(const Coverage&)> seen;
+    // Left out besides the kind: what else would look like it.
+    std::uint32_t alsoLeftOut = 0;
+  };
+  const Case cases[] = {
+      {kRandomKeys, [&](const Coverage& c) { return any(c, {InputEventType::KeyDown}); }},
+      {kRandomFocus, [&](const Coverage& c) { return any(c, {InputEventType::Focus}); }},
+      {kRandomScreen, [&](const Coverage& c) { return c.screenChange; }},
+      {kRandomMouse,
+       [&](const Coverage& c) {
+         return any(c, {InputEventType::MouseDown, InputEventType::MouseMove});
+       }},
+      {kRandomFingers, [&](const Coverage& c) { return c.twoFingers; }},
+      // A second finger landing on empty space and wandering reads as a camera drag too.
+      {kRandomCameraDrags, [&](const Coverage& c) { return c.cameraDrag; }, kRandomFingers},
+      {kRandomTaps, [&](const Coverage& c) { return c.doubleTap; }},
+      {kRandomTinyDeltas, [&](const Coverage& c) { return c.shortestDelta < 0.004; }},
+      {kRandomLongDeltas, [&](const Coverage& c) { return c.longestDelta > 0.05; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(RandomInputKindName(c.kind));
+    EXPECT_EQ(RandomInputKindNamed(RandomInputKindName(c.kind)), c.kind);
+    EXPECT_TRUE(c.seen(Cover(Generate(6, 20000))));
+    EXPECT_FALSE(c.seen(
+        Cover(Generate(6, 20000, {0, 0}, false, kRandomEverything & ~(c.kind | c.alsoLeftOut)))));
+  }
+  // With nothing to press with, nothing is pressed.
+  const Coverage keysOnly = Cover(Generate(6, 20000, {0, 0}, false, kRandomKeys));
+  EXPECT_EQ(keysOnly.presses, 0);
+  EXPECT_TRUE(keysOnly.kinds.count(InputEventType::KeyDown));
 }
 
 TEST(RandomInput, EveryPressEndsAndNothingGoesDownTwice) {
