@@ -13,12 +13,13 @@ namespace {
 using ::testing::HasSubstr;
 using tovel::testing::RunTovel;
 
-// The fault a failed run names, after "tovel: random-input --seed S: "; empty when it held.
+// The fault a failed run names, after "tovel: random-input --seed S[ --without ...]: "; empty
+// when it held.
 std::string FaultOf(const std::string& out, const std::string& seed) {
-  const std::string head = "tovel: random-input --seed " + seed + ": ";
+  const std::string head = "tovel: random-input --seed " + seed;
   const std::size_t at = out.find(head);
   if (at == std::string::npos) return "";
-  const std::size_t from = at + head.size();
+  const std::size_t from = out.find(": ", at + head.size()) + 2;
   return out.substr(from, out.find('\n', from) - from);
 }
 
@@ -35,15 +36,20 @@ TEST(RandomInputProgram, ARecordedRunReplaysToTheSameEnd) {
   // with every block where the run left it, and with the run's own verdict.
   struct Case {
     const char* seed;
-    const char* size;  // the replay starts at the default size; the recording says otherwise
+    const char* options;  // the replay starts at the default size; the recording says otherwise
   };
-  for (const Case& c : {Case{"4", "1080x1920"}, Case{"9", "1080x1920"}, Case{"20", "720x1280"}}) {
+  const Case cases[] = {
+      {"2", "--without taps"},      // holds on the game as it stands
+      {"186", "--size 1080x1920"},  // two blocks claim one cell at frame 340
+      {"20", "--size 720x1280"},    // a block rests off a quarter turn at frame 2827
+  };
+  for (const Case& c : cases) {
     const std::string seed = c.seed;
     SCOPED_TRACE("seed " + seed);
     tovel::testing::TempFolder folder;
     const std::string script = folder.Path("run.script");
-    const auto run = RunTovel("random-input --scene Level0101 --frames 3000 --seed " + seed +
-                                  " --size " + c.size + " --record " + script,
+    const auto run = RunTovel("random-input --scene Level0101 --frames 3000 --seed " + seed + " " +
+                                  c.options + " --record " + script,
                               "content");
     ASSERT_TRUE(run.status == 0 || run.status == 1) << run.out;
     const auto replay = RunTovel("run --headless --scene Level0101 --script " + script, "content");
@@ -65,6 +71,7 @@ TEST(RandomInputProgram, AMistakeStopsTheRunWithOneLine) {
   const Case cases[] = {
       {"random-input --scene Nowhere", "\"Nowhere\" is not in the build list"},
       {"random-input --size 0x100", "--size expects WxH in pixels, got \"0x100\""},
+      {"random-input --without keys,spins", "--without: no kind of input is called \"spins\""},
       {"random-input --record /nonexistent-folder/run.script",
        "--record /nonexistent-folder/run.script: cannot write the file"},
   };
