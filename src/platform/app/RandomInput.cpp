@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include <glm/geometric.hpp>
+
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/BoxCollider.h"
@@ -264,7 +266,7 @@ glm::vec2 RandomInput::Clamp(glm::vec2 at) const {
                    std::clamp(at.y, 0.0f, static_cast<float>(_screen.y - 1)));
 }
 
-int RandomInput::BlockDrag(Pointer p, const RandomInputTarget& target, int start) {
+int RandomInput::BlockDrag(Pointer p, const RandomInputTarget& target) {
   const glm::vec2 press = Jitter(target.pixel, 3);
   const int direction = static_cast<int>(_random.Below(4));
   // Mostly about one cell; now and then short of it or well past it (the block follows a
@@ -273,7 +275,7 @@ int RandomInput::BlockDrag(Pointer p, const RandomInputTarget& target, int start
       static_cast<float>(_random.Chance(0.6) ? _random.Range(0.8, 1.3) : _random.Range(0.3, 2.6));
   const glm::vec2 goal =
       press + (target.steps[static_cast<std::size_t>(direction)] - target.pixel) * reach;
-  int o = start;
+  int o = 0;
   At(o, Down(p, press));
   const int moves = _random.Between(1, 8);
   glm::vec2 at = press;
@@ -382,7 +384,7 @@ void RandomInput::StartPointerGesture(Pointer p, const std::vector<RandomInputTa
   bool canAddFinger = false;
   switch (gesture) {
     case kDrag:
-      last = BlockDrag(p, targets[_random.Below(targets.size())], 0);
+      last = BlockDrag(p, targets[_random.Below(targets.size())]);
       canAddFinger = true;
       break;
     case kTargetTaps: {

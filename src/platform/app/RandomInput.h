@@ -122,7 +122,6 @@ class RandomInput {
 
   // The screen size the events given so far leave the run at.
   glm::ivec2 Screen() const { return _screen; }
-  std::uint64_t Frames() const { return _frame; }
 
  private:
   // What a gesture presses with: a finger, or a mouse button.
@@ -144,7 +143,7 @@ class RandomInput {
   void StartSomething(const std::vector<RandomInputTarget>& targets);
   void StartPointerGesture(Pointer p, const std::vector<RandomInputTarget>& targets);
   // Each returns the offset of its last event.
-  int BlockDrag(Pointer p, const RandomInputTarget& target, int start);
+  int BlockDrag(Pointer p, const RandomInputTarget& target);
   int Taps(Pointer p, glm::vec2 at, int count);
   int CameraDrag(Pointer p, const std::vector<RandomInputTarget>& targets);
   int SecondFinger(int finger, int from, int mainEnd,
