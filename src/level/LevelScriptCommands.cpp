@@ -8,6 +8,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "level/BlockInvariants.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/ScriptExtensions.h"
 #include "platform/app/ScriptScene.h"
@@ -206,12 +207,29 @@ class BlockCheck : public RegisteredCheck {
   int _turns = 0;
 };
 
+// `block-invariants`: no two blocks claim one cell and none rests off a quarter turn
+// (BlockInvariants), as the random-input tool checks after every frame; its recordings end with
+// it, so a replay stops on the same fault.
+class BlockInvariantsCheck : public RegisteredCheck {
+ public:
+  bool Parse(ScriptArgs&) override { return true; }
+
+  bool Evaluate(const ScriptScene& scene, std::string& found) const override {
+    Runtime& runtime = scene.GetRuntime();
+    return _invariants.Check(runtime.GetWorld(), runtime.Clock().FrameCount(), found);
+  }
+
+ private:
+  mutable BlockInvariants _invariants;  // only its list of blocks, kept between evaluations
+};
+
 }  // namespace
 
 void RegisterLevelScriptCommands(ScriptExtensions& extensions) {
   extensions.RegisterGesture<BlockDrag>("drag");
   extensions.RegisterCheck<TurnsCheck>("turns");
   extensions.RegisterCheck<BlockCheck>("block");
+  extensions.RegisterCheck<BlockInvariantsCheck>("block-invariants");
 }
 
 }  // namespace tovel

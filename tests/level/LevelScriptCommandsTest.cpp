@@ -323,10 +323,11 @@ TEST(LevelScriptCommandsParseTest, MistakesAreReportedWithTheirLine) {
       {"expect block Red 1 2 3 turns", "expect block: missing the quarter turns"},
       {"expect block Red 1 2 3 turns 5", "not 5"},
       {"wait-until block Red 1 2 3 turns within 5", "wait-until block: missing the quarter turns"},
+      {"expect block-invariants Red", "expect block-invariants: unexpected argument 'Red'"},
       // Names the game does not register stay unknown, and the list names the game's checks.
       {"expect spin Red 1",
        "expect: unknown check 'spin' (known: log, log-contains, no-log-contains, pref, position, "
-       "active, turns, block)"},
+       "active, turns, block, block-invariants)"},
       {"slide Red +x", "unknown command 'slide'"},
   };
   for (const ParseErrorCase& c : cases) {
@@ -356,6 +357,7 @@ TEST(LevelScriptCommandsParseTest, TheGamesWordsParseOnlyWithItsRegistrations) {
        "t.script:1: expect: unknown check 'block' (known: log, log-contains, no-log-contains, "
        "pref, position, active)"},
       {"wait-until turns A 2 within 1s", "t.script:1: wait-until: unknown check 'turns'"},
+      {"expect block-invariants", "t.script:1: expect: unknown check 'block-invariants'"},
   };
   for (const KnownCase& c : cases) {
     SCOPED_TRACE(c.line);

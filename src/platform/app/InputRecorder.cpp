@@ -59,6 +59,10 @@ void InputRecorder::Comment(std::string_view text) {
   if (_out.is_open()) _out << "# " << text << '\n';
 }
 
+void InputRecorder::Line(std::string_view scriptLine) {
+  if (_out.is_open()) _out << scriptLine << '\n';
+}
+
 void InputRecorder::Event(const InputEvent& event) {
   if (_out.is_open()) _out << ScriptLineOf(event) << '\n';
 }

@@ -30,6 +30,9 @@ class InputRecorder {
   // A comment line (the text must not hold a line break).
   void Comment(std::string_view text);
 
+  // A script line of the caller's own (a check), written as it stands; no line break in it.
+  void Line(std::string_view scriptLine);
+
   void Event(const InputEvent& event);
   void Frame(double deltaSeconds);
 
