@@ -221,7 +221,7 @@ int Run(const RandomRunOptions& options, const Registry& registry, const std::st
                static_cast<unsigned long long>(motion.moves),
                static_cast<unsigned long long>(motion.turns));
   if (blockCount == 0) std::fprintf(stdout, "random-input: the scene has no blocks to check\n");
-  if (PreferenceStore* prefs = session.Preferences()) prefs->Save();
+  session.Stop();
   if (!failure.empty()) {
     std::fflush(stdout);
     return Fail(fmt::format("random-input --seed {}{}: {}", options.seed, without, failure));

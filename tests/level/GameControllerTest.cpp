@@ -6,6 +6,7 @@
 #include "level/HintsContainer.h"
 #include "level/LevelFixture.h"
 #include "platform/render/OutlineMarker.h"
+#include "platform/store/SqlitePreferenceStore.h"
 
 namespace tovel::testing {
 namespace {
@@ -159,9 +160,61 @@ TEST_F(GameControllerTest, ANewControllerReplacesTheLiveOne) {
   GameController& second = other.AddComponent<GameController>();  // created now: Awake runs
   EXPECT_FALSE(first);                                            // destroyed at once
   EXPECT_EQ(GameController::__gameplayInstance.Get(), &second);
-  // The first one's destruction did not clear the new instance.
   world().Destroy(other);
   EXPECT_EQ(GameController::__gameplayInstance.Get(), nullptr);
+}
+
+// A controller's destruction clears the instance only when the instance is that controller.
+// (A new controller destroys the live one before it takes its place, so in play the case is the
+// order of those two steps; here the instance is handed over by hand.)
+TEST_F(GameControllerTest, DestroyingAControllerThatIsNotTheInstanceLeavesTheInstance) {
+  Load("Level0101");
+  GameController& live = Controller();
+  Object& spare = world().CreateObject("SpareController");
+  spare.SetActive(false);  // never woken: it makes no claim of its own
+  GameController& other = spare.AddComponent<GameController>();
+  GameController::__gameplayInstance = &other;
+  world().Destroy(live.GetObject());
+  EXPECT_EQ(GameController::__gameplayInstance.Get(), &other);
+}
+
+// The progress of a level's end and the mode chosen are on disk as soon as they are written: a
+// game killed right afterwards (here: the store dropped without a save of its own) keeps them.
+TEST_F(GameControllerTest, TheEndOfALevelAndAModeSwitchAreSavedAtOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(GameController&)> act;
+    const char* key;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"the end of the level",
+       [this](GameController& c) {
+         c.SetState(GameValue::GAME_STATE_END);
+         Step();
+       },
+       "Level0101", 1},
+      {"a mode switch",
+       [](GameController& c) { c.SwitchGameplayMode(GameplayMode::GameplayARMode1); },
+       "TovelARMode", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder data;
+    Load("Level0101");
+    std::unique_ptr<SqlitePreferenceStore> store =
+        SqlitePreferenceStore::OpenInFolder(data.Path(), runtime().GetLog());
+    ASSERT_NE(store, nullptr);
+    runtime().Services().preferences = store.get();
+    c.act(Controller());
+    runtime().Services().preferences = &prefs;
+    store.reset();  // no save on the way out: what was not saved is gone
+    store = SqlitePreferenceStore::OpenInFolder(data.Path(), runtime().GetLog());
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->GetInt(c.key, -1), c.value);
+    store.reset();
+    Unload();
+  }
 }
 
 TEST_F(GameControllerTest, HintsHideTheRealBlocksAndBringThemBack) {

@@ -135,6 +135,49 @@ TEST_F(StateGamePlayTest, TwoReleasesWithinTheWindowTurnTheBlockOnce) {
   }
 }
 
+// Releases 0.4 s apart are outside the window (it holds for less than 0.4 s), a frame less is
+// inside it, whatever the frames' lengths.
+TEST_F(StateGamePlayTest, TheDoubleTapWindowEndsAtExactlyItsLength) {
+  struct Case {
+    int frames;
+    double delta;
+    int turns;
+  };
+  const Case cases[] = {{8, 0.05, 0},        {7, 0.05, 1},  {24, 1.0 / 60.0, 0},
+                        {23, 1.0 / 60.0, 1}, {20, 0.02, 0}, {19, 0.02, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.frames << " frames of " << c.delta);
+    Block& block = TwinB();
+    const glm::vec2 on = ScreenOf(block.GetObject());
+    Down(on);
+    Step(1, c.delta);
+    Up(on);
+    Step(1, c.delta);  // the first release, in this frame
+    Down(on);
+    Step(c.frames - 1, c.delta);
+    Up(on);
+    Step(1, c.delta);  // the second, c.frames frames later
+    Settle();
+    EXPECT_EQ(block.GetRotation(), c.turns);
+    Unload();
+    Load("Level0101");
+  }
+}
+
+// A touch the system cancels ends the gesture as a lift does.
+TEST_F(StateGamePlayTest, ACancelledTouchReleasesTheBlock) {
+  const glm::vec2 on = ScreenOf(TwinB().GetObject());
+  Down(on);
+  Step();
+  ASSERT_EQ(InHand(), &TwinB());
+  input().Push(InputEvent::TouchCancel(0, on));
+  Step();
+  EXPECT_EQ(InHand(), nullptr);
+  EXPECT_TRUE(Outlined(TwinB()));
+  EXPECT_GT(Gameplay()._timerDoubleTap, 0.0f) << "released as by a lift";
+  EXPECT_EQ(Gameplay()._blockLastSelected.Get(), &TwinB());
+}
+
 TEST_F(StateGamePlayTest, AReleaseOnAnotherBlockDoesNotTurnAndDeselectsTheFirst) {
   // (Not the twins: selecting one of a linked pair outlines its partner too.)
   TapAfter(TwinB(), 0);

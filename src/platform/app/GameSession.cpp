@@ -13,6 +13,7 @@
 #include "platform/assets/Settings.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioBackend.h"
+#include "platform/core/Assert.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/LayerTable.h"
@@ -65,8 +66,15 @@ bool ChooseStartScene(const std::string& contentRoot, const std::string& request
 GameSession::GameSession(const Registry& registry)
     : _registry(registry), _runtime(std::make_unique<Runtime>(&registry)) {}
 
-GameSession::~GameSession() {
+void GameSession::Stop() {
+  if (_stopped) return;
+  _stopped = true;
   _runtime->GetWorld().DestroyAll();
+  if (_prefs) _prefs->Save();
+}
+
+GameSession::~GameSession() {
+  Stop();
   // The scene manager, audio and physics plug into the frame, so they go before the runtime;
   // the scene manager first, as it was made last.
   _scenes.reset();
@@ -172,6 +180,7 @@ bool GameSession::CloseRecording(std::string& error) {
 }
 
 bool GameSession::Tick(double delta) {
+  TOVEL_ASSERT(!_stopped, "a frame was run after the session stopped");
   Runtime& runtime = *_runtime;
   if (_window) _window->PumpEvents([this](const InputEvent& event) { Deliver(event); });
   _recorder.Frame(delta);  // a no-op unless recording

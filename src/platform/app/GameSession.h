@@ -60,9 +60,8 @@ struct GameSessionOptions {
 class GameSession {
  public:
   explicit GameSession(const Registry& registry);
-  // Every object goes first, running its destroy hooks while the services they may use still
-  // exist; then the services, the renderer (while the window's context is still there), the
-  // window, and the runtime.
+  // Stops the run if Stop was not called; then the services, the renderer (while the window's
+  // context is still there), the window, and the runtime go.
   ~GameSession();
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
@@ -88,6 +87,11 @@ class GameSession {
 
   // Stops the recording, if any; false with a message when the file could not be written.
   bool CloseRecording(std::string& error);
+
+  // The end of the run: every object is destroyed, its destroy hooks running while the services
+  // they may use still exist, and then the preference store is saved, so what those hooks wrote
+  // is kept. Only the first call does anything; no frame may run after it.
+  void Stop();
 
   Runtime& GetRuntime() { return *_runtime; }
   // Null when the run has no store (the run goes on without saving).
@@ -129,6 +133,7 @@ class GameSession {
   bool _drawnThisFrame = false;
   std::vector<Capture> _captures;  // waiting for the end of the frame
   bool _contentErrorShown = false;
+  bool _stopped = false;
 };
 
 }  // namespace tovel

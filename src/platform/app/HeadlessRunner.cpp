@@ -120,7 +120,7 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
     // The world as the last frame left it, drawn once: cheaper than drawing every frame.
     if (!session.CaptureNow(options.screenshot, error) && status == 0) status = Fail(error);
   }
-  if (prefs) prefs->Save();
+  session.Stop();  // saves once the destroy hooks have written what they write
   return status;
 }
 

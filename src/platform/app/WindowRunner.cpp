@@ -104,7 +104,7 @@ int RunWindow(const WindowOptions& options, const Registry& registry) {
 
   int status = 0;
   if (!session.CloseRecording(error)) status = Fail(error);
-  if (PreferenceStore* prefs = session.Preferences()) prefs->Save();
+  session.Stop();  // saves once the destroy hooks have written what they write
   return status;
 }
 

@@ -12,12 +12,14 @@
 
 #include "platform/app/EngineTypes.h"
 #include "platform/app/GameSession.h"
+#include "platform/app/NativeBackends.h"
 #include "platform/app/WindowBackend.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/RenderBackend.h"
 #include "platform/store/MemoryPreferenceStore.h"
+#include "platform/store/SqlitePreferenceStore.h"
 #include "support/TempFolder.h"
 
 namespace tovel::testing {
@@ -83,12 +85,24 @@ class Faulty : public Component {
   void Start() override { ReportContentError(*this, "_part", "not set"); }
 };
 
+// Writes a preference as it is destroyed, as a screen that keeps its state on the way out would.
+class WritesOnDestroy : public Component {
+ public:
+  void OnDestroy() override {
+    Runtime::Current()->Services().preferences->SetInt("written.on.destroy", 7);
+  }
+};
+
 class GameSessionTest : public ::testing::Test {
  protected:
   GameSessionTest() {
     RegisterEngineTypes(registry);
     registry.Register<Faulty>("Faulty");
-    content.Write("build.json", R"({"scenes": ["Plain", "Bad"]})");
+    registry.Register<WritesOnDestroy>("WritesOnDestroy");
+    content.Write("build.json", R"({"scenes": ["Plain", "Bad", "Keeper"]})");
+    content.Write(
+        "scenes/Keeper.json",
+        R"({"objects": [{"name": "Keeper", "components": [{"type": "WritesOnDestroy"}]}]})");
     content.Write("scenes/Plain.json", R"({"objects": [{"name": "Thing"}]})");
     content.Write("scenes/Bad.json", R"({"objects": [
       {"name": "Thing", "components": [{"type": "Faulty"}]},
@@ -239,6 +253,23 @@ TEST_F(GameSessionTest, ABackendThatCannotBeMadeStopsTheStartWithItsMessage) {
   ASSERT_TRUE(session.Start(std::move(options), error)) << error;
   EXPECT_EQ(session.Preferences(), nullptr);
   EXPECT_EQ(session.GetRuntime().Services().preferences, nullptr);
+}
+
+// The run ends with the objects' destroy hooks, and the save comes after them.
+TEST_F(GameSessionTest, StoppingSavesWhatTheDestroyHooksWrote) {
+  GameSessionOptions options = Options("Keeper", false);
+  UseDesktopStores(options.backends);
+  {
+    GameSession session(registry);
+    ASSERT_TRUE(session.Start(std::move(options), error)) << error;
+    ASSERT_TRUE(session.Tick(1.0 / 60.0));
+    session.Stop();
+  }
+  Log log;
+  std::unique_ptr<SqlitePreferenceStore> store =
+      SqlitePreferenceStore::OpenInFolder(data.Path(), log);
+  ASSERT_NE(store, nullptr);
+  EXPECT_EQ(store->GetInt("written.on.destroy", -1), 7);
 }
 
 }  // namespace
