@@ -1,5 +1,6 @@
 #include "app/GameTypes.h"
 
+#include "level/BoardFraming.h"
 #include "level/GameController.h"
 #include "level/GameValue.h"
 #include "level/GameValueTuner.h"
@@ -34,6 +35,7 @@ void RegisterAllTypes(Registry& registry) {
   HintsContainer::Register(registry);
   GameController::Register(registry);
   InitializeNewUser::Register(registry);
+  BoardFraming::Register(registry);
 }
 
 void RegisterGameScriptCommands(ScriptExtensions& extensions) {

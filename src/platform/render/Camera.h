@@ -56,8 +56,10 @@ class Camera : public Component {
   glm::mat4 ViewMatrix() const;
   glm::mat4 ProjectionMatrix() const;
 
+  // Perspective: half the picture's height one unit in front of the camera, tan(fov / 2).
+  float HalfHeightAtUnitDepth() const;
+
  private:
-  float HalfHeightAtUnitDepth() const;  // perspective: tan(fov / 2)
   float OrthographicHalfHeight() const;
 };
 

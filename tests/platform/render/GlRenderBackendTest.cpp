@@ -180,9 +180,10 @@ TEST_F(GlRenderBackendLevelTest, TheLevelIsDrawnWithShadingAndManyColours) {
   }
   // Lit faces, shadowed ground and soft edges give many shades; a flat or empty frame few.
   EXPECT_GT(colours.size(), 200u);
-  // The diorama fills a good part of the frame, and the background shows around it.
+  // The diorama fills a good part of the frame, and the background shows around it (framed for
+  // every orbit, a wide board leaves an upright frame's top and bottom empty).
   EXPECT_GT(background, p.width * p.height / 10);
-  EXPECT_LT(background, p.width * p.height * 8 / 10);
+  EXPECT_LT(background, p.width * p.height * 85 / 100);
 }
 
 TEST_F(GlRenderBackendLevelTest, ASelectedBlockIsOutlinedOnlyWhileSelected) {
