@@ -66,6 +66,8 @@ TEST(WindowProgram, OpensTheSampleLevelRunsFramesAndQuitsCleanlyWhenAskedTo) {
 
   EXPECT_THAT(r.out, HasSubstr("window exit: 0")) << r.out;
   EXPECT_THAT(r.out, HasSubstr("window: 540x960 points")) << r.out;
+  // A machine without sound says so in one line; ALSA's own probing complaints stay quiet.
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("ALSA lib"))) << r.out;
   // The log goes to the data folder too, and the preference store was saved there.
   EXPECT_THAT(ReadAll(data.Path("tovel.log")), HasSubstr("window: ")) << r.out;
   EXPECT_TRUE(std::filesystem::exists(data.Path("prefs.sqlite"))) << r.out;

@@ -110,7 +110,7 @@ void AudioMixer::Render(const AudioMixState& state, float* out, int frames) {
     }
     mix.gain = to;
   }
-  for (std::size_t i = 0; i < total; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  for (std::size_t i = 0; i < total; ++i) out[i] = std::clamp(out[i] * kHeadroom, -1.0f, 1.0f);
 }
 
 }  // namespace tovel

@@ -47,6 +47,10 @@ class AudioMixer {
   static constexpr int kMaxVoices = 64;  // voices past this many are not heard
   static constexpr double kMaxLeadSeconds = 0.2;
   static constexpr double kResyncSeconds = 0.5;
+  // The mix bus's gain: the sum is halved before it is clipped, so the busiest moment of play
+  // (music under a drag that moves a pair and pushes a block, with the selection sounding) stays
+  // below full scale rather than clipping.
+  static constexpr float kHeadroom = 0.5f;
 
   // The device's format: frames per second and interleaved channels (1 or more; a stereo clip
   // is averaged on one channel, channels past the second stay silent).
@@ -61,8 +65,8 @@ class AudioMixer {
   void Sync(const AudioMixState& state);
 
   // Writes `frames` interleaved frames of the last synced state (which must still be the same
-  // object's contents) to `out`, summed, scaled by the voice and global volumes, and clipped to
-  // [-1, 1]. Clips of other sample rates are resampled linearly; looping clips wrap.
+  // object's contents) to `out`, summed, scaled by the voice and global volumes and kHeadroom,
+  // and clipped to [-1, 1]. Clips of other sample rates are resampled linearly; looping clips wrap.
   void Render(const AudioMixState& state, float* out, int frames);
 
  private:

@@ -1,5 +1,7 @@
 #include "platform/audio/SdlAudioBackend.h"
 
+#include <dlfcn.h>
+
 #include <utility>
 
 #include <SDL.h>
@@ -13,6 +15,25 @@ namespace {
 // About 21 ms at 48 kHz: short enough that a sound answers a touch, long enough that a busy
 // machine does not starve the device.
 constexpr int kBufferFrames = 1024;
+
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA's library prints its own complaints to standard error while SDL probes for a device: on a
+// machine without sound, nine lines before SDL reports the one failure the log says clearly. Its
+// error handler is swapped for a silent one in the copy SDL then loads (the same one: a library
+// opened twice is one), when the machine has ALSA at all.
+void SilenceAlsa() {
+  static const bool silenced = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+    if (!alsa) return false;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+    if (!setHandler) return false;
+    setHandler(&QuietAlsa);
+    return true;  // left loaded, handler and all, for SDL
+  }();
+  static_cast<void>(silenced);
+}
 }  // namespace
 
 SdlAudioBackend::SdlAudioBackend(Log* log) : _log(log) {}
@@ -21,6 +42,7 @@ SdlAudioBackend::~SdlAudioBackend() { Close(); }
 
 bool SdlAudioBackend::Open(const AudioDeviceFormat& format, std::string& error) {
   Close();
+  SilenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error = fmt::format("SDL audio did not start: {}", SDL_GetError());
     return false;

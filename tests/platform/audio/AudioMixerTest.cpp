@@ -3,14 +3,22 @@
 // game falls behind). Output is at 2000 frames a second so clip rates of 1000, 2000 and 4000
 // upsample, pass through and downsample.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/audio/AudioMixer.h"
+#include "platform/audio/Wav.h"
 
 namespace tovel {
 namespace {
@@ -36,14 +44,15 @@ AudioVoice Voice(std::uint64_t id, std::shared_ptr<const AudioClip> clip, int po
   return {id, std::move(clip), position, volume, loop, false};
 }
 
-// One channel's frames of a render, in sample units (x 32768), to compare with clip values.
+// One channel's frames of a render, in sample units (x 32768) before the mix bus's headroom, to
+// compare with clip values.
 std::vector<float> Render(AudioMixer& mixer, const AudioMixState& state, int frames,
                           int channel = 0) {
   std::vector<float> out(static_cast<std::size_t>(frames) * mixer.OutputChannels(), 99.0f);
   mixer.Render(state, out.data(), frames);
   std::vector<float> picked;
   for (int i = 0; i < frames; ++i)
-    picked.push_back(out[i * mixer.OutputChannels() + channel] * 32768.0f);
+    picked.push_back(out[i * mixer.OutputChannels() + channel] * 32768.0f / AudioMixer::kHeadroom);
   return picked;
 }
 
@@ -81,10 +90,17 @@ TEST(AudioMixerTest, SumsVoicesWithTheirVolumesAndTheGlobalVolume) {
 TEST(AudioMixerTest, ClipsTheSumToFullScaleBothWays) {
   AudioMixer mixer(kOutRate, 1);
   AudioMixState state;
+  // Three loud voices pass full scale even after the headroom; three quiet ones do not.
   std::vector<std::int16_t> loud = {24000, 24000, -24000, -24000, 8000, 8000};
-  state.voices = {Voice(1, Clip(kOutRate, loud)), Voice(2, Clip(kOutRate, loud))};
+  state.voices = {Voice(1, Clip(kOutRate, loud)), Voice(2, Clip(kOutRate, loud)),
+                  Voice(3, Clip(kOutRate, loud))};
   mixer.Sync(state);
-  EXPECT_THAT(Render(mixer, state, 6), Samples({32768, 32768, -32768, -32768, 16000, 16000}));
+  std::vector<float> out(6, 0.0f);
+  mixer.Render(state, out.data(), 6);
+  const float quiet = 3 * 8000 * AudioMixer::kHeadroom / 32768.0f;
+  EXPECT_THAT(out,
+              ::testing::ElementsAre(1.0f, 1.0f, -1.0f, -1.0f, ::testing::FloatNear(quiet, 1e-6f),
+                                     ::testing::FloatNear(quiet, 1e-6f)));
 }
 
 TEST(AudioMixerTest, ResamplesClipsOfOtherRatesLinearly) {
@@ -142,7 +158,7 @@ TEST(AudioMixerTest, MonoClipsFillBothChannelsAndStereoClipsKeepTheirSides) {
   stereoOut.Sync(state);
   std::vector<float> out(4, 0.0f);
   stereoOut.Render(state, out.data(), 2);
-  for (float& v : out) v *= 32768.0f;
+  for (float& v : out) v *= 32768.0f / AudioMixer::kHeadroom;
   EXPECT_THAT(out, Samples({1500, -2500, 2500, -3500})) << "left, right of frame 0, then frame 1";
 
   AudioMixer monoOut(kOutRate, 1);
@@ -262,6 +278,58 @@ TEST(AudioMixerTest, VoicesGoneOrFadingAreSilencedAndVolumeChangesRampOverABuffe
   mixer.Sync(state);
   EXPECT_THAT(Render(mixer, state, 4), Samples({6000, 4000, 2000, 0}));
   EXPECT_THAT(Render(mixer, state, 2), Samples({0, 0}));
+}
+
+// The game's own sounds at the volumes its level and prefabs give them, all started together at
+// the busiest moment of play (the music under a linked pair's drag that pushes a block, the
+// selection still sounding): the mix stays below full scale, so nothing clips.
+TEST(AudioMixerTest, TheGamesBusiestMomentDoesNotClip) {
+  const std::string content = std::string(TOVEL_SOURCE_DIR) + "/content/";
+  // Every AudioSource's clip and volume in the sample level and the block prefab.
+  std::map<std::string, float> volumes;
+  std::function<void(const nlohmann::json&)> collect = [&](const nlohmann::json& j) {
+    if (j.is_object()) {
+      if (j.value("type", "") == "AudioSource" && j.contains("fields")) {
+        const nlohmann::json& f = j["fields"];
+        if (f.contains("_clip")) volumes[f["_clip"]] = f.value("_volume", 1.0f);
+      }
+      for (const auto& item : j.items()) collect(item.value());
+    } else if (j.is_array()) {
+      for (const auto& item : j) collect(item);
+    }
+  };
+  for (const char* file : {"scenes/Level0101.json", "prefabs/Block.json"}) {
+    std::ifstream in(content + file);
+    ASSERT_TRUE(in) << file;
+    collect(nlohmann::json::parse(in));
+  }
+  const char* busiest[] = {"sounds/music.wav", "sounds/pair-move.wav", "sounds/pair-move.wav",
+                           "sounds/push.wav", "sounds/select.wav"};
+  AudioMixer mixer(44100, 2);
+  AudioMixState state;
+  std::uint64_t id = 0;
+  int longest = 0;
+  for (const char* clip : busiest) {
+    ASSERT_TRUE(volumes.count(clip)) << clip << " is not played by the level";
+    std::ifstream in(content + clip, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    WavData wav;
+    std::string error;
+    ASSERT_TRUE(DecodeWav(bytes.str(), wav, error)) << clip << ": " << error;
+    auto decoded =
+        std::make_shared<AudioClip>(clip, wav.sampleRate, wav.channels, std::move(wav.samples));
+    longest = std::max(longest, static_cast<int>(std::int64_t{decoded->LengthSamples()} * 44100 /
+                                                 decoded->SampleRate()));
+    state.voices.push_back(Voice(++id, decoded, 0, volumes[clip]));
+  }
+  mixer.Sync(state);
+  std::vector<float> out(static_cast<std::size_t>(longest) * 2);
+  mixer.Render(state, out.data(), longest);
+  float peak = 0;
+  for (float v : out) peak = std::max(peak, std::fabs(v));
+  EXPECT_LT(peak, 0.99f) << "the mix reaches full scale";
+  EXPECT_GT(peak, 0.3f) << "the mix is heard at all";
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/Audio.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/SdlAudioBackend.h"
 #include "support/Harness.h"
@@ -144,7 +145,7 @@ TEST_F(SdlAudioBackendTest, APlayedClipIsInTheOutputAtItsVolumeAndSilenceBeforeI
     double clipSeconds;
     double playSeconds;           // of game time after Play
     double windowFrom, windowTo;  // seconds after Play where the output is measured
-    double expectedAmplitude;     // of the 440 Hz tone there
+    double expectedAmplitude;     // of the 440 Hz tone there, before the mix bus's headroom
   };
   const Case cases[] = {
       {"plays", 1.0f, 1.0f, false, 1.0, 0.3, 0.1, 0.25, 0.5},
@@ -185,9 +186,10 @@ TEST_F(SdlAudioBackendTest, APlayedClipIsInTheOutputAtItsVolumeAndSilenceBeforeI
     if (c.expectedAmplitude == 0.0) {
       EXPECT_EQ(Rms(window), 0.0) << "should be silent";
     }
-    EXPECT_NEAR(Amplitude(window, kTone), c.expectedAmplitude, 0.03);
+    const double heard = c.expectedAmplitude * AudioMixer::kHeadroom;
+    EXPECT_NEAR(Amplitude(window, kTone), heard, 0.03);
     // The tone is what is there, not noise or another pitch: all the energy is at 440 Hz.
-    EXPECT_NEAR(Rms(window), c.expectedAmplitude / std::sqrt(2.0), 0.03);
+    EXPECT_NEAR(Rms(window), heard / std::sqrt(2.0), 0.03);
     EXPECT_LT(Amplitude(window, 1000.0), 0.01);
     // Both channels carry the mono clip alike.
     for (std::size_t i = 0; i + 1 < out.size(); i += kChannels) {
