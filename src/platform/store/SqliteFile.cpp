@@ -153,26 +153,32 @@ SqliteOpened OpenCheckedDatabase(const std::string& path, std::span<const Sqlite
     if (rows != 1 || first != "ok") return fail(SQLITE_CORRUPT, "integrity check: " + first);
   }
 
+  // Nothing but our tables: a trigger, view, index or table we never make could change what a
+  // save does (a trigger could empty a table at the next write).
   std::vector<bool> present(tables.size(), false);
-  for (std::size_t i = 0; i < tables.size(); ++i) {
+  {
     SqliteStatement schema;
-    rc = schema.Prepare(db, "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = ?1");
+    rc = schema.Prepare(db, "SELECT type, name, sql FROM sqlite_schema");
     if (rc != SQLITE_OK) return fail(rc, sqlite3_errmsg(db));
-    sqlite3_bind_text(schema.get(), 1, tables[i].name, -1, SQLITE_STATIC);
-    rc = sqlite3_step(schema.get());
-    if (rc == SQLITE_ROW) {
-      present[i] = true;
-      if (SqliteColumnText(schema.get(), 0) !=
+    while ((rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
+      const std::string type = SqliteColumnText(schema.get(), 0);
+      const std::string name = SqliteColumnText(schema.get(), 1);
+      std::size_t i = 0;
+      while (i < tables.size() && name != tables[i].name) ++i;
+      if (type != "table" || i == tables.size()) {
+        return fail(SQLITE_CORRUPT,
+                    fmt::format("it holds the {} \"{}\", which we never make", type, name));
+      }
+      if (SqliteColumnText(schema.get(), 2) !=
           std::string("CREATE TABLE ") + tables[i].definition) {
         // A file of one table needs no name to say which.
-        return fail(SQLITE_CORRUPT,
-                    tables.size() == 1
-                        ? std::string("its table has the wrong shape")
-                        : fmt::format("its table {} has the wrong shape", tables[i].name));
+        return fail(SQLITE_CORRUPT, tables.size() == 1
+                                        ? std::string("its table has the wrong shape")
+                                        : fmt::format("its table {} has the wrong shape", name));
       }
-    } else if (rc != SQLITE_DONE) {
-      return fail(rc, sqlite3_errmsg(db));
+      present[i] = true;
     }
+    if (rc != SQLITE_DONE) return fail(rc, sqlite3_errmsg(db));
   }
 
   {

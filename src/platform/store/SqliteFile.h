@@ -59,8 +59,9 @@ struct SqliteOpened {
 using SqliteLoad = std::function<int(sqlite3* db, std::string& reason)>;
 
 // Opens the database at `path` for reading and writing, creating it when missing, and checks
-// it: a write-ahead log beside it must be one, PRAGMA integrity_check must pass and each of
-// `tables` that exists must be recorded exactly as its definition. Then the file is put in WAL
+// it: a write-ahead log beside it must be one, PRAGMA integrity_check must pass, and the schema
+// must hold nothing but `tables`, each recorded exactly as its definition (a trigger, view,
+// index or table we did not make could change what a save does). Then the file is put in WAL
 // mode with synchronous FULL, missing tables are created and `load` (when given) runs. Until all
 // of that has passed, closing the handle does not fold the log into the file, so a damaged file
 // is left exactly as it was found.

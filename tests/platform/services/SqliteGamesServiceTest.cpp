@@ -224,6 +224,13 @@ TEST_F(SqliteGamesServiceTest, ADamagedFileIsMovedAsideAndAFreshProfileStarts) {
          testing::WriteBytes(path + "-wal", std::string(8192, 'w'));
          testing::WriteBytes(path + "-shm", std::string(32768, 's'));
        }},
+      // It would wipe the achievements at the next score.
+      {"a trigger planted beside the tables",
+       [&](const std::string& path) {
+         OpenService();
+         testing::RawStore(path).Exec(
+             "CREATE TRIGGER wipe AFTER INSERT ON scores BEGIN DELETE FROM achievements; END");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

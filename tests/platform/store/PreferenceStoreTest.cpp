@@ -321,6 +321,32 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsMovedAsideWithItsLogsAndAFreshOneTake
          raw.Exec("INSERT INTO prefs VALUES(?1, 1.5)", {"volume"});
        },
        false},
+      // Schema objects we never make: each could change what a save does.
+      {"a trigger that empties the table at the next save",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         RawStore(path).Exec(
+             "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END");
+       },
+       true},
+      {"an index on our table",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         RawStore(path).Exec("CREATE INDEX by_value ON prefs(value)");
+       },
+       true},
+      {"a view",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         RawStore(path).Exec("CREATE VIEW everything AS SELECT * FROM prefs");
+       },
+       true},
+      {"a table beside ours",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         RawStore(path).Exec("CREATE TABLE extra(x)");
+       },
+       true},
   };
 
   int index = 0;
