@@ -129,7 +129,8 @@ SqliteOpened OpenCheckedDatabase(const std::string& path, std::span<const Sqlite
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](int code, std::string reason) {
     opened.verdict = Classify(code, fileExists);
-    opened.reason = reason.empty() ? std::string(sqlite3_errstr(code)) : std::move(reason);
+    opened.reason =
+        OneLine(reason.empty() ? std::string(sqlite3_errstr(code)) : reason, kReasonLimit);
     sqlite3_close_v2(db);
     return opened;
   };
@@ -250,6 +251,71 @@ bool MoveDamagedAside(const std::string& path, std::string& aside, std::string& 
   }
   aside = target;
   return true;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence at `at` and its code point; 0 when it is not one (a stray
+// byte, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t& point) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  char32_t min = 0;
+  if (lead < 0x80) {
+    point = lead;
+    return 1;
+  } else if ((lead & 0xe0) == 0xc0) {
+    length = 2, point = lead & 0x1f, min = 0x80;
+  } else if ((lead & 0xf0) == 0xe0) {
+    length = 3, point = lead & 0x0f, min = 0x800;
+  } else if ((lead & 0xf8) == 0xf0) {
+    length = 4, point = lead & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xc0) != 0x80) return 0;
+    point = (point << 6) | (byte(at + i) & 0x3f);
+  }
+  if (point < min || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string OneLine(std::string_view text, std::size_t limit) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    char32_t point = 0;
+    std::size_t length = Utf8Sequence(text, at, point);
+    std::string piece;
+    if (length == 0) {
+      piece = fmt::format("\\x{:02x}", static_cast<unsigned>(static_cast<unsigned char>(text[at])));
+      length = 1;
+    } else if (point == '\n') {
+      piece = "\\n";
+    } else if (point == '\r') {
+      piece = "\\r";
+    } else if (point == '\t') {
+      piece = "\\t";
+    } else if (point < 0x20 || point == 0x7f) {
+      piece = fmt::format("\\x{:02x}", static_cast<unsigned>(point));
+    } else if ((point >= 0x80 && point < 0xa0) || point == 0x2028 || point == 0x2029) {
+      // Control characters and line breaks outside ASCII, which some consoles honour.
+      piece = fmt::format("\\u{{{:04x}}}", static_cast<unsigned>(point));
+    } else {
+      piece = text.substr(at, length);
+    }
+    if (limit != std::string_view::npos && out.size() + piece.size() > limit) {
+      out += "...";
+      break;
+    }
+    out += piece;
+    at += length;
+  }
+  return out;
 }
 
 }  // namespace tovel

@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -48,7 +49,7 @@ enum class SqliteVerdict {
 
 struct SqliteOpened {
   SqliteVerdict verdict = SqliteVerdict::kFailed;
-  std::string reason;       // why the file cannot be used, for a log line; empty when kOk
+  std::string reason;       // why the file cannot be used, for a log line (one line, cut)
   sqlite3* db = nullptr;    // kOk only; the caller closes it with sqlite3_close_v2
   std::string journalMode;  // what the file kept after asking for "wal"; empty if never asked
 };
@@ -72,5 +73,13 @@ SqliteOpened OpenCheckedDatabase(const std::string& path, std::span<const Sqlite
 // none of the three takes yet, and sets `aside` to it. On failure (`error` says why) whatever
 // was moved is put back.
 bool MoveDamagedAside(const std::string& path, std::string& aside, std::string& error);
+
+// `text` made fit for a log line: control characters (line breaks first of all) and bytes that
+// are not UTF-8 escaped, and cut to about `limit` bytes with "..." when longer. Messages from
+// SQLite and names from a file may hold anything, and every log line must stay one line.
+std::string OneLine(std::string_view text, std::size_t limit = std::string_view::npos);
+
+// The longest reason OneLine leaves in a log line.
+constexpr std::size_t kReasonLimit = 240;
 
 }  // namespace tovel

@@ -1,6 +1,7 @@
 // The SQLite preference store: every write is visible at once and durable only after Save; keys
 // and values round-trip byte for byte; a damaged file is moved aside and replaced, never fatal;
-// and a store that cannot keep a file still works in memory and says so.
+// a store that cannot keep a file still works in memory and says so; and every log line is one
+// line.
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -441,6 +442,57 @@ TEST_F(PreferenceStoreTest, AWriteAheadLogThatNeverHeldJunkIsNotDamage) {
     for (const auto& entry : fs::directory_iterator(dir)) {
       EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr("damaged")));
     }
+  }
+}
+
+// ---- Log lines -----------------------------------------------------------------------------
+
+struct LogLineCase {
+  const char* name;
+  std::string folderName;
+  std::function<void(const std::string& path)> damage;
+  std::string expected;  // in the line, escaped
+};
+
+TEST_F(PreferenceStoreTest, EveryLogLineIsOneLineOfBoundedLength) {
+  const std::vector<LogLineCase> cases = {
+      // The first complaint of SQLite's integrity check holds a line break.
+      {"an integrity check message of two lines", "plain",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         std::string bytes = ReadBytes(path);
+         ASSERT_GT(bytes.size(), 3u * 4096);
+         bytes[2 * 4096 + 5] = 0;  // where page 3 says its cells start
+         WriteBytes(path, bytes);
+       },
+       "integrity check: *** in database main ***\\n"},
+      {"a folder name with control characters", "line\nbreak\x1b[31m",
+       [](const std::string& path) { WriteBytes(path, Junk(4096, 7)); }, "line\\nbreak\\x1b[31m"},
+      {"a table with a long name that breaks lines", "plain",
+       [](const std::string& path) {
+         RawStore(path).Exec("CREATE TABLE \"" + std::string(3000, 'n') + "\n\" (x)");
+       },
+       "nnnn"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = folder.Dir() / std::to_string(index++) / c.folderName;
+    fs::create_directories(dir);
+    const std::string path = (dir / "prefs.sqlite").string();
+    c.damage(path);
+    captured.Clear();
+    auto store = SqlitePreferenceStore::Open(path, captured.log());
+    EXPECT_THAT(store->MovedAsidePath(), StartsWith(path + ".damaged-"));
+    ASSERT_EQ(captured.lines().size(), 1u);
+    const std::string& line = captured.lines()[0];
+    EXPECT_THAT(line, HasSubstr(c.expected));
+    for (const char ch : line) {
+      ASSERT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
+          << "control character " << static_cast<int>(ch) << " in: " << line;
+    }
+    // The line names the file twice (where it was, where it went); the rest stays short.
+    EXPECT_LT(line.size(), 2 * store->MovedAsidePath().size() + 500) << line;
   }
 }
 
