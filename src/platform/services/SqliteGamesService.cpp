@@ -106,6 +106,9 @@ std::unique_ptr<SqliteGamesService> SqliteGamesService::Open(const std::string& 
     LogNotStored(log, path, attempt.reason);
     return service;
   }
+  if (!attempt.notice.empty()) {
+    Say(log, fmt::format("games service: {}: {}; started a fresh profile", path, attempt.notice));
+  }
   service->_db = attempt.db;
   return service;
 }

@@ -1,6 +1,7 @@
 #include "platform/store/SqliteFile.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdint>
@@ -86,6 +87,43 @@ SqliteVerdict Classify(int rc, bool fileExists) {
   }
 }
 
+// What a look at the file and its companions, before SQLite opens anything, says.
+struct Inspection {
+  SqliteVerdict verdict = SqliteVerdict::kOk;  // kOk: open it
+  std::string reason;
+  bool exists = false;
+  bool empty = false;          // the file is there with 0 bytes
+  bool logHasContent = false;  // a -wal with bytes in it is beside the file
+};
+
+// Finds what SQLite would take for something else: a -shm that is not a file (it opens the store
+// read-only without a word, so every save fails) or a file of 0 bytes (a new store to SQLite).
+Inspection Inspect(const std::string& path) {
+  Inspection found;
+  struct stat log {};
+  found.logHasContent =
+      stat((path + kCompanions[0]).c_str(), &log) == 0 && S_ISREG(log.st_mode) && log.st_size > 0;
+  struct stat file {};
+  if (stat(path.c_str(), &file) == 0) {
+    found.exists = true;
+    found.empty = file.st_size == 0;
+    if (!S_ISREG(file.st_mode)) {
+      found.verdict = SqliteVerdict::kDamaged;
+      found.reason = "it is not a file";
+      return found;
+    }
+  }
+  for (const char* suffix : kCompanions) {
+    struct stat other {};
+    if (stat((path + suffix).c_str(), &other) == 0 && !S_ISREG(other.st_mode)) {
+      found.verdict = SqliteVerdict::kDamaged;
+      found.reason = fmt::format("its {} is not a file", suffix);
+      return found;
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 SqliteStatement::~SqliteStatement() { sqlite3_finalize(_stmt); }
@@ -115,11 +153,24 @@ std::string SqliteColumnText(sqlite3_stmt* statement, int column) {
 SqliteOpened OpenCheckedDatabase(const std::string& path, std::span<const SqliteTable> tables,
                                  const SqliteLoad& load) {
   SqliteOpened opened;
-  std::error_code ec;
-  const bool fileExists = Exists(path);
-  const bool hasContent = fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+  const Inspection found = Inspect(path);
+  if (found.verdict != SqliteVerdict::kOk) {
+    opened.verdict = found.verdict;
+    opened.reason = found.reason;
+    return opened;
+  }
+  if (found.empty) {
+    // SQLite would take an empty file for a new store and write its own log over the one beside
+    // it; that log was never ours to lose.
+    if (found.logHasContent) {
+      opened.verdict = SqliteVerdict::kDamaged;
+      opened.reason = "it is empty but its write-ahead log is not";
+      return opened;
+    }
+    opened.notice = "it was empty (0 bytes), so it held nothing";
+  }
   // An empty or missing file makes SQLite drop any log beside it, so only a real one is checked.
-  if (hasContent && WalLooksDamaged(path + kCompanions[0])) {
+  if (found.exists && !found.empty && WalLooksDamaged(path + kCompanions[0])) {
     opened.verdict = SqliteVerdict::kDamaged;
     opened.reason = "its write-ahead log is not one";
     return opened;
@@ -128,9 +179,10 @@ SqliteOpened OpenCheckedDatabase(const std::string& path, std::span<const Sqlite
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   auto fail = [&](int code, std::string reason) {
-    opened.verdict = Classify(code, fileExists);
+    opened.verdict = Classify(code, found.exists);
     opened.reason =
         OneLine(reason.empty() ? std::string(sqlite3_errstr(code)) : reason, kReasonLimit);
+    opened.notice.clear();
     sqlite3_close_v2(db);
     return opened;
   };

@@ -52,6 +52,9 @@ struct SqliteOpened {
   std::string reason;       // why the file cannot be used, for a log line (one line, cut)
   sqlite3* db = nullptr;    // kOk only; the caller closes it with sqlite3_close_v2
   std::string journalMode;  // what the file kept after asking for "wal"; empty if never asked
+  // kOk: something the player should hear about although the file is usable (for one, it was
+  // 0 bytes, so it held nothing); one line, empty when there is nothing to say.
+  std::string notice;
 };
 
 // Reads what the caller needs from a file that passed the checks, before it is accepted.
@@ -60,12 +63,19 @@ struct SqliteOpened {
 using SqliteLoad = std::function<int(sqlite3* db, std::string& reason)>;
 
 // Opens the database at `path` for reading and writing, creating it when missing, and checks
-// it: a write-ahead log beside it must be one, PRAGMA integrity_check must pass, and the schema
-// must hold nothing but `tables`, each recorded exactly as its definition (a trigger, view,
-// index or table we did not make could change what a save does). Then the file is put in WAL
-// mode with synchronous FULL, missing tables are created and `load` (when given) runs. Until all
-// of that has passed, closing the handle does not fold the log into the file, so a damaged file
-// is left exactly as it was found.
+// it: the file and its -wal and -shm, where present, must be regular files; a write-ahead log
+// beside it must be one; PRAGMA integrity_check must pass; and the schema must hold nothing but
+// `tables`, each recorded exactly as its definition (a trigger, view, index or table we did not
+// make could change what a save does). Then the file is put in WAL mode with synchronous FULL,
+// missing tables are created and `load` (when given) runs. Until all of that has passed, closing
+// the handle does not fold the log into the file, so a damaged file is left exactly as it was
+// found.
+//
+// A -shm that is not a file (a folder, say) is damage, not a permission matter: SQLite opens
+// the store but cannot write to it, so every save would fail on every run, while moving the
+// store aside with its companions (which the folder allows) lets the next save stick. A file
+// of 0 bytes is a new store to SQLite, so it is used, with a `notice`; beside a log with bytes
+// in it, it is damage, since SQLite would write over that log.
 SqliteOpened OpenCheckedDatabase(const std::string& path, std::span<const SqliteTable> tables,
                                  const SqliteLoad& load = {});
 

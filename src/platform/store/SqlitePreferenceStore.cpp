@@ -127,6 +127,10 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
     LogMemoryOnly(log, path, attempt.reason);
     return store;
   }
+  if (!attempt.notice.empty()) {
+    Say(log,
+        fmt::format("preferences: {}: {}; starting with empty preferences", path, attempt.notice));
+  }
 
   auto statements = std::make_unique<Statements>();
   int rc = statements->upsert.Prepare(attempt.db,

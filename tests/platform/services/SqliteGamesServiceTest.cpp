@@ -224,6 +224,12 @@ TEST_F(SqliteGamesServiceTest, ADamagedFileIsMovedAsideAndAFreshProfileStarts) {
          testing::WriteBytes(path + "-wal", std::string(8192, 'w'));
          testing::WriteBytes(path + "-shm", std::string(32768, 's'));
        }},
+      // SQLite opens the profile, but every report fails, on every run.
+      {"a folder where the -shm should be",
+       [&](const std::string& path) {
+         OpenService();
+         fs::create_directory(path + "-shm");
+       }},
       // It would wipe the achievements at the next score.
       {"a trigger planted beside the tables",
        [&](const std::string& path) {
@@ -266,6 +272,23 @@ TEST_F(SqliteGamesServiceTest, ADamagedFileIsMovedAsideAndAFreshProfileStarts) {
     EXPECT_THAT(LogLines(), IsEmpty());
     EXPECT_EQ(reopened->Scores().size(), 1u);
   }
+}
+
+TEST_F(SqliteGamesServiceTest, AFileOfNoBytesStartsAFreshProfileAndTheLogSaysItWasEmpty) {
+  const std::string path = folder.Write("data/games.sqlite", "");
+  auto service = OpenService();
+  ASSERT_TRUE(service->IsPersistent());
+  EXPECT_TRUE(service->MovedAsidePath().empty());
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_THAT(LogLines()[0], StartsWith("games service: " + path));
+  EXPECT_THAT(LogLines()[0], HasSubstr("empty (0 bytes)"));
+  EXPECT_TRUE(SendScore(*service, 4, "TvLbqjgqEjuyGGHKjp"));
+  service.reset();
+  ClearLog();
+  auto reopened = OpenService();
+  EXPECT_THAT(LogLines(), IsEmpty());
+  EXPECT_EQ(Plain(reopened->Scores()),
+            (std::vector<std::pair<std::string, std::int64_t>>{{"TvLbqjgqEjuyGGHKjp", 4}}));
 }
 
 TEST_F(SqliteGamesServiceTest, WithoutAFileToKeepEveryReportCompletesWithFalse) {

@@ -322,6 +322,27 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsMovedAsideWithItsLogsAndAFreshOneTake
          raw.Exec("INSERT INTO prefs VALUES(?1, 1.5)", {"volume"});
        },
        false},
+      // SQLite opens the store, but every save fails, on every run.
+      {"a folder where the -shm should be",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         fs::create_directory(path + "-shm");
+       },
+       false},
+      {"a folder where the -wal should be",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         fs::create_directory(path + "-wal");
+       },
+       false},
+      // SQLite would take it for a new store and write over the log.
+      {"an empty file beside a log that holds commits",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         LeaveCommittedLog(path);
+         fs::resize_file(path, 0);
+       },
+       true},
       // Schema objects we never make: each could change what a save does.
       {"a trigger that empties the table at the next save",
        [](const std::string& path) {
@@ -357,9 +378,13 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsMovedAsideWithItsLogsAndAFreshOneTake
     fs::create_directories(dir);
     const std::string path = (dir / "prefs.sqlite").string();
     c.damage(path);
-    std::map<std::string, std::string> before;  // suffix -> bytes of each file present
+    // The bytes of a file; a folder in a file's place has none.
+    const auto contents = [](const std::string& file) {
+      return fs::is_directory(file) ? std::string("(a folder)") : ReadBytes(file);
+    };
+    std::map<std::string, std::string> before;  // suffix -> contents of each one present
     for (const char* suffix : kSuffixes) {
-      if (fs::exists(path + suffix)) before[suffix] = ReadBytes(path + suffix);
+      if (fs::exists(path + suffix)) before[suffix] = contents(path + suffix);
     }
     ASSERT_TRUE(before.count(""));
     if (c.withLogs) {
@@ -378,10 +403,10 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsMovedAsideWithItsLogsAndAFreshOneTake
     // would read it.
     for (const auto& [suffix, bytes] : before) {
       ASSERT_TRUE(fs::exists(aside + suffix)) << "not moved: " << suffix;
-      if (std::string(suffix) != "-shm") {
-        EXPECT_TRUE(SameBytes(ReadBytes(aside + suffix), bytes)) << "moved " << suffix;
+      if (std::string(suffix) != "-shm" || bytes == "(a folder)") {
+        EXPECT_TRUE(SameBytes(contents(aside + suffix), bytes)) << "moved " << suffix;
       }
-      EXPECT_FALSE(SameBytes(ReadBytes(path + suffix), bytes)) << "left behind " << suffix;
+      EXPECT_FALSE(SameBytes(contents(path + suffix), bytes)) << "left behind " << suffix;
     }
     EXPECT_FALSE(store->HasKey("progress/level-0001"));
     EXPECT_FALSE(store->HasKey("volume"));
@@ -443,6 +468,24 @@ TEST_F(PreferenceStoreTest, AWriteAheadLogThatNeverHeldJunkIsNotDamage) {
       EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr("damaged")));
     }
   }
+}
+
+TEST_F(PreferenceStoreTest, AStoreOfNoBytesIsUsedAsAFreshOneAndTheLogSaysItWasEmpty) {
+  WriteBytes(StorePath(), "");
+  {
+    auto store = OpenStore();
+    ASSERT_TRUE(store->IsPersistent());
+    EXPECT_TRUE(store->MovedAsidePath().empty());
+    ASSERT_EQ(captured.lines().size(), 1u);
+    EXPECT_THAT(captured.lines()[0], HasSubstr(StorePath()));
+    EXPECT_THAT(captured.lines()[0], HasSubstr("empty (0 bytes)"));
+    store->SetInt("volume", 3);
+    EXPECT_TRUE(store->Save());
+  }
+  captured.Clear();
+  auto reopened = OpenStore();
+  EXPECT_THAT(captured.lines(), ::testing::IsEmpty());
+  ExpectHolds(*reopened, {{"volume", 3}}, {"volume"});
 }
 
 // ---- Log lines -----------------------------------------------------------------------------
