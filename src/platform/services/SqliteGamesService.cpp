@@ -54,7 +54,6 @@ void Say(Log& log, const std::string& line) { log.Write(OneLine(line)); }
 
 void LogNotStored(Log& log, const std::string& where, const std::string& reason) {
   Say(log,
-
       fmt::format("games service: cannot keep {} ({}); achievements and scores will not be stored",
                   where, reason));
 }
@@ -102,6 +101,15 @@ std::unique_ptr<SqliteGamesService> SqliteGamesService::Open(const std::string& 
                     path, attempt.reason, aside));
     attempt = OpenCheckedDatabase(path, kTables);
   }
+  if (attempt.verdict == SqliteVerdict::kDenied) {
+    // Reports would fail one by one; this line says it once, and the profile works from memory.
+    Say(log, fmt::format("games service: cannot use {} for lack of permission ({}); it stays as it "
+                         "is and this run keeps achievements and scores in memory, starting {}: "
+                         "they will not be stored",
+                         path, attempt.reason, attempt.copied ? "from what it holds" : "empty"));
+    service->_db = attempt.db;
+    return service;
+  }
   if (attempt.verdict != SqliteVerdict::kOk) {
     LogNotStored(log, path, attempt.reason);
     return service;
@@ -110,6 +118,7 @@ std::unique_ptr<SqliteGamesService> SqliteGamesService::Open(const std::string& 
     Say(log, fmt::format("games service: {}: {}; started a fresh profile", path, attempt.notice));
   }
   service->_db = attempt.db;
+  service->_persistent = true;
   return service;
 }
 

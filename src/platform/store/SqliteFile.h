@@ -44,13 +44,23 @@ struct SqliteTable {
 enum class SqliteVerdict {
   kOk,
   kDamaged,  // the file itself is bad: move it aside and try again
-  kFailed,   // the disk or the folder refuses; moving the file would not help
+  // The file, its -wal or -shm, or the folder (where something must be made) cannot be read or
+  // written for lack of permission, or sits on a read-only disk. Not damage: moving the files
+  // would take a save the player can still get back by mending the permissions, so they stay
+  // where they are, untouched, and the run keeps its data in memory.
+  kDenied,
+  kFailed,  // the disk or the folder refuses in another way; moving the file would not help
 };
 
 struct SqliteOpened {
   SqliteVerdict verdict = SqliteVerdict::kFailed;
-  std::string reason;       // why the file cannot be used, for a log line (one line, cut)
-  sqlite3* db = nullptr;    // kOk only; the caller closes it with sqlite3_close_v2
+  // Why the file cannot be used, for a log line (one line, already cut); empty when kOk.
+  std::string reason;
+  // kOk: the file. kDenied: a database in memory with the tables, holding a copy of the file
+  // when it could be read and passed the checks (`copied`). The caller closes it with
+  // sqlite3_close_v2.
+  sqlite3* db = nullptr;
+  bool copied = false;
   std::string journalMode;  // what the file kept after asking for "wal"; empty if never asked
   // kOk: something the player should hear about although the file is usable (for one, it was
   // 0 bytes, so it held nothing); one line, empty when there is nothing to say.
@@ -59,7 +69,8 @@ struct SqliteOpened {
 
 // Reads what the caller needs from a file that passed the checks, before it is accepted.
 // Returns SQLITE_OK, or the error code (SQLITE_CORRUPT when what was read cannot have been
-// written by us) with `reason` set, or left empty for SQLite's own message.
+// written by us) with `reason` set, or left empty for SQLite's own message. It may run twice
+// (on the file, then on a copy in memory), so it starts from nothing each time.
 using SqliteLoad = std::function<int(sqlite3* db, std::string& reason)>;
 
 // Opens the database at `path` for reading and writing, creating it when missing, and checks
@@ -76,6 +87,10 @@ using SqliteLoad = std::function<int(sqlite3* db, std::string& reason)>;
 // store aside with its companions (which the folder allows) lets the next save stick. A file
 // of 0 bytes is a new store to SQLite, so it is used, with a `notice`; beside a log with bytes
 // in it, it is damage, since SQLite would write over that log.
+//
+// When permissions refuse (kDenied), nothing is written and nothing is made beside the file:
+// a readable file is read without locks or a new -shm when no log holds anything, checked the
+// same way, and copied into memory.
 SqliteOpened OpenCheckedDatabase(const std::string& path, std::span<const SqliteTable> tables,
                                  const SqliteLoad& load = {});
 

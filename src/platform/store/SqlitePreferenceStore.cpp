@@ -58,6 +58,7 @@ SqliteOpened TryOpen(const std::string& path, std::map<std::string, std::int32_t
                      Log& log) {
   values.clear();
   SqliteOpened opened = OpenCheckedDatabase(path, kTables, [&](sqlite3* db, std::string& reason) {
+    values.clear();
     return ReadValues(db, values, reason);
   });
   // Still crash-safe with a rollback journal, so the store stays on disk.
@@ -122,6 +123,16 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
                     "preferences",
                     path, attempt.reason, aside));
     attempt = TryOpen(path, values, log);
+  }
+  if (attempt.verdict == SqliteVerdict::kDenied) {
+    // Saves would fail one by one; this line says it once, and Save stays quiet.
+    Say(log, fmt::format("preferences: cannot use {} for lack of permission ({}); it stays as it "
+                         "is and this run keeps preferences in memory, starting {}: saves will "
+                         "not persist",
+                         path, attempt.reason, attempt.copied ? "from what it holds" : "empty"));
+    sqlite3_close_v2(attempt.db);
+    store->_values = std::move(values);
+    return store;
   }
   if (attempt.verdict != SqliteVerdict::kOk) {
     LogMemoryOnly(log, path, attempt.reason);

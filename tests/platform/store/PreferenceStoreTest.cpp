@@ -1,8 +1,9 @@
 // The SQLite preference store: every write is visible at once and durable only after Save; keys
 // and values round-trip byte for byte; a damaged file is moved aside and replaced, never fatal;
-// a store that cannot keep a file still works in memory and says so; and every log line is one
-// line.
+// a file that permissions refuse is kept as it is while the run plays from memory; a store that
+// cannot keep a file still works in memory and says so; and every log line is one line.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include "StoreFixture.h"
 #include "platform/store/SqlitePreferenceStore.h"
@@ -30,6 +32,7 @@ using testing::ExpectHolds;
 using ::testing::HasSubstr;
 using testing::RawStore;
 using testing::ReadBytes;
+using testing::Refused;
 using testing::SameBytes;
 using ::testing::StartsWith;
 using testing::TempFolder;
@@ -536,6 +539,104 @@ TEST_F(PreferenceStoreTest, EveryLogLineIsOneLineOfBoundedLength) {
     }
     // The line names the file twice (where it was, where it went); the rest stays short.
     EXPECT_LT(line.size(), 2 * store->MovedAsidePath().size() + 500) << line;
+  }
+}
+
+// ---- Permissions ---------------------------------------------------------------------------
+
+struct PermissionCase {
+  const char* name;
+  // Run as root after a good store is written, to take a permission away.
+  std::function<void(const fs::path& dir, const std::string& path)> restrict;
+  // Run in the unprivileged child: true when the permission really is refused to it.
+  std::function<bool(const fs::path& dir, const std::string& path)> refused;
+  std::int32_t level1;  // what progress/level-0001 reads in memory; kAbsent when nothing is read
+};
+
+TEST_F(PreferenceStoreTest, AStoreThatPermissionsRefuseIsKeptAsItIsAndTheRunPlaysFromMemory) {
+  using fs::perms;
+  const auto readOnly = perms::owner_read;
+  const std::vector<PermissionCase> cases = {
+      {"a store that cannot be read",
+       [](const fs::path&, const std::string& path) { fs::permissions(path, perms::none); },
+       [](const fs::path&, const std::string& path) { return Refused(path, O_RDONLY); },
+       testing::kAbsent},
+      {"a read-only store",
+       [&](const fs::path&, const std::string& path) { fs::permissions(path, readOnly); },
+       [](const fs::path&, const std::string& path) { return Refused(path, O_WRONLY); }, 1},
+      {"a read-only store with a log a crash left",
+       [&](const fs::path&, const std::string& path) {
+         LeaveCommittedLog(path);
+         for (const char* suffix : kSuffixes) fs::permissions(path + suffix, readOnly);
+       },
+       [](const fs::path&, const std::string& path) { return Refused(path + "-wal", O_WRONLY); },
+       777},
+      {"a store in a folder that cannot be written",
+       [](const fs::path& dir, const std::string&) {
+         fs::permissions(dir, perms::owner_read | perms::owner_exec);
+       },
+       [](const fs::path& dir, const std::string&) {
+         return Refused((dir / "probe").string(), O_CREAT | O_WRONLY);
+       },
+       1},
+      {"a store whose log cannot be read",
+       [](const fs::path&, const std::string& path) {
+         LeaveCommittedLog(path);
+         fs::permissions(path + "-wal", perms::none);
+       },
+       [](const fs::path&, const std::string& path) { return Refused(path + "-wal", O_RDONLY); },
+       testing::kAbsent},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = folder.Dir() / std::to_string(index++);
+    fs::create_directories(dir);
+    const std::string path = (dir / "prefs.sqlite").string();
+    WriteGoodStore(path);
+    c.restrict(dir, path);
+    const auto before = testing::Snapshot(dir);
+
+    const std::string report = testing::AsUnprivilegedUser(dir, [&] {
+      nlohmann::json out;
+      out["refused"] = c.refused(dir, path);
+      CapturedLog log;
+      auto store = SqlitePreferenceStore::Open(path, log.log());
+      out["persistent"] = store->IsPersistent();
+      out["movedAside"] = store->MovedAsidePath();
+      out["level1"] = store->GetInt("progress/level-0001", testing::kAbsent);
+      out["level599"] = store->GetInt("progress/level-0599", testing::kAbsent);
+      store->SetInt("progress/level-0001", 5);
+      store->SetInt("new", 6);
+      out["saves"] = {store->Save(), store->Save()};
+      out["afterSaves"] = {store->GetInt("progress/level-0001"), store->GetInt("new")};
+      out["lines"] = log.lines();
+      return out.dump();
+    });
+    const nlohmann::json got = nlohmann::json::parse(report, nullptr, false);
+    // Each case goes on to the next when it fails, so one run shows every case that does.
+    if (!got.is_object() || !got.value("refused", false)) {
+      ADD_FAILURE() << "the case refuses nothing to the unprivileged user, or it did not report: "
+                    << report;
+      continue;
+    }
+
+    EXPECT_FALSE(got["persistent"].get<bool>());
+    EXPECT_EQ(got["movedAside"], "");
+    EXPECT_EQ(got["level1"], c.level1);
+    EXPECT_EQ(got["level599"], c.level1 == testing::kAbsent ? testing::kAbsent : 599);
+    // One line at the start says it all; the saves that follow add none.
+    EXPECT_EQ(got["lines"].size(), 1u) << got["lines"].dump();
+    const std::string line = got["lines"].empty() ? "" : got["lines"][0];
+    EXPECT_THAT(line, HasSubstr(path));
+    EXPECT_THAT(line, HasSubstr("lack of permission"));
+    EXPECT_THAT(line, HasSubstr("saves will not persist"));
+    EXPECT_THAT(line, HasSubstr(c.level1 == testing::kAbsent ? "starting empty"
+                                                             : "starting from what it holds"));
+    EXPECT_EQ(got["saves"], nlohmann::json({false, false}));
+    EXPECT_EQ(got["afterSaves"], nlohmann::json({5, 6}));
+    // Nothing was made, moved, changed or given other permissions.
+    EXPECT_EQ(testing::Snapshot(dir), before);
   }
 }
 
