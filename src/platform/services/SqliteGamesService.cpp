@@ -48,8 +48,12 @@ int BindText(sqlite3_stmt* statement, int index, const std::string& text) {
                              SQLITE_UTF8);
 }
 
+// Every line the service writes goes through here: paths, identifiers and SQLite's messages
+// may hold line breaks, and each line must stay one.
+void Say(Log& log, const std::string& line) { log.Write(OneLine(line)); }
+
 void LogNotStored(Log& log, const std::string& where, const std::string& reason) {
-  log.Write(
+  Say(log,
       fmt::format("games service: cannot keep {} ({}); achievements and scores will not be stored",
                   where, reason));
 }
@@ -91,16 +95,30 @@ std::unique_ptr<SqliteGamesService> SqliteGamesService::Open(const std::string& 
       return service;
     }
     service->_movedAside = aside;
-    log.Write(fmt::format(
-        "games service: {} could not be used ({}); moved it to {} and started a fresh profile",
-        path, attempt.reason, aside));
+    Say(log,
+        fmt::format("games service: {} could not be used ({}); moved it to {} and started a fresh "
+                    "profile",
+                    path, attempt.reason, aside));
     attempt = OpenCheckedDatabase(path, kTables);
+  }
+  if (attempt.verdict == SqliteVerdict::kDenied) {
+    // Reports would fail one by one; this line says it once, and the profile works from memory.
+    Say(log, fmt::format("games service: cannot use {} for lack of permission ({}); it stays as it "
+                         "is and this run keeps achievements and scores in memory, starting {}: "
+                         "they will not be stored",
+                         path, attempt.reason, attempt.copied ? "from what it holds" : "empty"));
+    service->_db = attempt.db;
+    return service;
   }
   if (attempt.verdict != SqliteVerdict::kOk) {
     LogNotStored(log, path, attempt.reason);
     return service;
   }
+  if (!attempt.notice.empty()) {
+    Say(log, fmt::format("games service: {}: {}; started a fresh profile", path, attempt.notice));
+  }
   service->_db = attempt.db;
+  service->_persistent = true;
   return service;
 }
 
@@ -127,7 +145,8 @@ bool SqliteGamesService::Store(const std::string& what, const char* sql,
   if (rc != SQLITE_OK) {
     const std::string message = sqlite3_errmsg(_db);
     if (!sqlite3_get_autocommit(_db)) SqliteRun(_db, "ROLLBACK");
-    _log->Write(fmt::format("games service: cannot store {} in {} ({})", what, _path, message));
+    Say(*_log, fmt::format("games service: cannot store {} in {} ({})", what, _path,
+                           OneLine(message, kReasonLimit)));
     return false;
   }
   return true;
@@ -174,8 +193,8 @@ std::vector<SqliteGamesService::Score> SqliteGamesService::Scores() const {
     rc = SQLITE_OK;
   }
   if (rc != SQLITE_DONE) {
-    _log->Write(fmt::format("games service: cannot read the scores in {} ({})", _path,
-                            sqlite3_errmsg(_db)));
+    Say(*_log, fmt::format("games service: cannot read the scores in {} ({})", _path,
+                           OneLine(sqlite3_errmsg(_db), kReasonLimit)));
   }
   return scores;
 }
@@ -193,8 +212,8 @@ std::vector<SqliteGamesService::Achievement> SqliteGamesService::Achievements() 
     rc = SQLITE_OK;
   }
   if (rc != SQLITE_DONE) {
-    _log->Write(fmt::format("games service: cannot read the achievements in {} ({})", _path,
-                            sqlite3_errmsg(_db)));
+    Say(*_log, fmt::format("games service: cannot read the achievements in {} ({})", _path,
+                           OneLine(sqlite3_errmsg(_db), kReasonLimit)));
   }
   return achievements;
 }
@@ -209,7 +228,7 @@ void SqliteGamesService::ShowAchievementsUI() {
     if (!list.empty()) list += ", ";
     list += fmt::format("{} {}%", achievement.achievementId, achievement.progress);
   }
-  _log->Write(fmt::format("games service: achievements: {}", list.empty() ? "none" : list));
+  Say(*_log, fmt::format("games service: achievements: {}", list.empty() ? "none" : list));
 }
 
 void SqliteGamesService::ShowLeaderboardUI() {
@@ -222,7 +241,7 @@ void SqliteGamesService::ShowLeaderboardUI() {
     if (!list.empty()) list += ", ";
     list += fmt::format("{} {}", score.leaderboardId, score.score);
   }
-  _log->Write(fmt::format("games service: leaderboard: {}", list.empty() ? "none" : list));
+  Say(*_log, fmt::format("games service: leaderboard: {}", list.empty() ? "none" : list));
 }
 
 }  // namespace tovel

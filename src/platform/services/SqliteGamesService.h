@@ -10,10 +10,17 @@
 // identifier is empty, the progress is not a number from 0 up (above 100 counts as 100), or the
 // database refuses the write (logged).
 //
-// Opening never fails: a file that cannot be opened or fails its checks is moved aside with its
-// -wal and -shm files (to games.sqlite.damaged-<local time>, kept, never deleted), one log line
-// says where, and a fresh profile takes its place. When no file can be kept at all, one log line
-// says so and every report completes with false.
+// Opening never fails: a file that cannot be opened or fails its checks (SqliteFile.h lists
+// them; a schema object we did not make, or a -shm that is not a file, is damage too) is moved
+// aside with its -wal and -shm files (to games.sqlite.damaged-<local time>, kept, never
+// deleted), one log line says where, and a fresh profile takes its place. A file that is
+// there with 0 bytes starts a fresh profile with one line saying so. A file, companion or
+// folder that permissions keep us from reading or writing is not damage: one line says so,
+// everything stays as it is, and the profile lives in memory for the run (reports complete
+// with true and the screens list them), starting from what the file holds when it can be read.
+// When no file can be kept at all otherwise, one log line says so and every report completes
+// with false. Every log line is one line: names and messages have their control characters
+// escaped.
 //
 // Until the game has its own screens, the two Show calls write one log line each listing what
 // is stored, e.g. "games service: achievements: TvAc7h3giCoSVwEtuL 100%, TvAcQrbT9gBGpv3fEo 50%".
@@ -75,8 +82,9 @@ class SqliteGamesService final : public GamesService {
   std::vector<Score> Scores() const;
   std::vector<Achievement> Achievements() const;
 
-  // False when no file could be kept, so reports cannot be stored.
-  bool IsPersistent() const { return _db != nullptr; }
+  // False when reports are not kept in the file: none could be kept, or permissions refuse it
+  // and the profile lives in memory for the run.
+  bool IsPersistent() const { return _persistent; }
   // Where a damaged file found by Open was moved; empty when none was.
   const std::string& MovedAsidePath() const { return _movedAside; }
   const std::string& Path() const { return _path; }
@@ -93,7 +101,9 @@ class SqliteGamesService final : public GamesService {
   bool _signedIn;
   MainThreadQueue* _queue;
   Log* _log;
+  // The file, or a database in memory when permissions refuse the file; null when neither.
   sqlite3* _db = nullptr;
+  bool _persistent = false;
   std::string _movedAside;
 };
 

@@ -49,24 +49,30 @@ int ReadValues(sqlite3* db, std::map<std::string, std::int32_t>& values, std::st
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// Every line the store writes goes through here: paths and SQLite's messages may hold line
+// breaks, and each line must stay one.
+void Say(Log& log, const std::string& line) { log.Write(OneLine(line)); }
+
 // Opens the store file and, when it is sound, reads its values into `values`.
 SqliteOpened TryOpen(const std::string& path, std::map<std::string, std::int32_t>& values,
                      Log& log) {
   values.clear();
   SqliteOpened opened = OpenCheckedDatabase(path, kTables, [&](sqlite3* db, std::string& reason) {
+    values.clear();
     return ReadValues(db, values, reason);
   });
   // Still crash-safe with a rollback journal, so the store stays on disk.
   if (!opened.journalMode.empty() && opened.journalMode != "wal") {
-    log.Write(fmt::format("preferences: {} keeps journal mode {}", path, opened.journalMode));
+    Say(log, fmt::format("preferences: {} keeps journal mode {}", path, opened.journalMode));
   }
   return opened;
 }
 
 void LogMemoryOnly(Log& log, const std::string& path, const std::string& reason) {
-  log.Write(fmt::format(
-      "preferences: cannot keep {} ({}); preferences live in memory only, saves will not persist",
-      path, reason));
+  Say(log, fmt::format(
+               "preferences: cannot keep {} ({}); preferences live in memory only, saves will not "
+               "persist",
+               path, reason));
 }
 
 }  // namespace
@@ -112,15 +118,29 @@ std::unique_ptr<SqlitePreferenceStore> SqlitePreferenceStore::Open(const std::st
       return store;
     }
     store->_movedAside = aside;
-    log.Write(
+    Say(log,
         fmt::format("preferences: {} could not be used ({}); moved it to {} and started with empty "
                     "preferences",
                     path, attempt.reason, aside));
     attempt = TryOpen(path, values, log);
   }
+  if (attempt.verdict == SqliteVerdict::kDenied) {
+    // Saves would fail one by one; this line says it once, and Save stays quiet.
+    Say(log, fmt::format("preferences: cannot use {} for lack of permission ({}); it stays as it "
+                         "is and this run keeps preferences in memory, starting {}: saves will "
+                         "not persist",
+                         path, attempt.reason, attempt.copied ? "from what it holds" : "empty"));
+    sqlite3_close_v2(attempt.db);
+    store->_values = std::move(values);
+    return store;
+  }
   if (attempt.verdict != SqliteVerdict::kOk) {
     LogMemoryOnly(log, path, attempt.reason);
     return store;
+  }
+  if (!attempt.notice.empty()) {
+    Say(log,
+        fmt::format("preferences: {}: {}; starting with empty preferences", path, attempt.notice));
   }
 
   auto statements = std::make_unique<Statements>();
@@ -192,9 +212,10 @@ bool SqlitePreferenceStore::Save() {
   if (rc != SQLITE_OK) {
     const std::string message = sqlite3_errmsg(_db);
     if (!sqlite3_get_autocommit(_db)) SqliteRun(_db, "ROLLBACK");
-    _log->Write(fmt::format(
-        "preferences: cannot save to {} ({}); the changes stay in memory for the next save", _path,
-        message));
+    Say(*_log,
+        fmt::format("preferences: cannot save to {} ({}); the changes stay in memory for the next "
+                    "save",
+                    _path, OneLine(message, kReasonLimit)));
     return false;
   }
   _pending.clear();

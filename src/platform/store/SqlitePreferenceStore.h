@@ -1,9 +1,18 @@
 #pragma once
 // The desktop preference store. Reads come from memory; Save writes the changes made since the
 // last save to SQLite in one transaction (write-ahead log, full sync), so a crash or power loss
-// loses at most the unsaved writes. Opening never fails: a damaged store is moved aside (kept for
-// a look later, never deleted) and a fresh one takes its place; when no file can be kept at all
-// the store lives in memory and Save returns false. Main thread only.
+// loses at most the unsaved writes. Opening never fails, and says what it found in one log line
+// (names and messages escaped, so it stays one line):
+// - a damaged store (SqliteFile.h lists the checks; a schema object we did not make, or a -shm
+//   that is not a file, is damage too) is moved aside with its -wal and -shm (kept for a look
+//   later, never deleted) and a fresh one takes its place;
+// - a store of 0 bytes is used as a fresh one, and the line says it was empty;
+// - a store, companion or folder that permissions keep us from reading or writing (a read-only
+//   store among them) is not damage: it stays where it is, untouched, and the store lives in
+//   memory for the run, starting from what the file holds when it can be read;
+// - when no file can be kept at all, the store lives in memory too.
+// In memory, Save returns false without a line each time: the opening line said it once.
+// Main thread only.
 
 #include <cstdint>
 #include <map>

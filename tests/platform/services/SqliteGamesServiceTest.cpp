@@ -1,6 +1,9 @@
 // The desktop's games service: a local profile that signs itself in (or, by a setting, stays
 // out), keeps the best score per leaderboard and the highest progress per achievement in the data
-// folder across runs, completes every report on a later frame, and moves a damaged file aside.
+// folder across runs, completes every report on a later frame, moves a damaged file aside, and
+// keeps a file that permissions refuse as it is while the run keeps its profile in memory.
+
+#include <fcntl.h>
 
 #include <cmath>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include "platform/services/ServiceFixture.h"
 #include "platform/services/SqliteGamesService.h"
@@ -224,6 +228,19 @@ TEST_F(SqliteGamesServiceTest, ADamagedFileIsMovedAsideAndAFreshProfileStarts) {
          testing::WriteBytes(path + "-wal", std::string(8192, 'w'));
          testing::WriteBytes(path + "-shm", std::string(32768, 's'));
        }},
+      // SQLite opens the profile, but every report fails, on every run.
+      {"a folder where the -shm should be",
+       [&](const std::string& path) {
+         OpenService();
+         fs::create_directory(path + "-shm");
+       }},
+      // It would wipe the achievements at the next score.
+      {"a trigger planted beside the tables",
+       [&](const std::string& path) {
+         OpenService();
+         testing::RawStore(path).Exec(
+             "CREATE TRIGGER wipe AFTER INSERT ON scores BEGIN DELETE FROM achievements; END");
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,6 +276,100 @@ TEST_F(SqliteGamesServiceTest, ADamagedFileIsMovedAsideAndAFreshProfileStarts) {
     EXPECT_THAT(LogLines(), IsEmpty());
     EXPECT_EQ(reopened->Scores().size(), 1u);
   }
+}
+
+TEST_F(SqliteGamesServiceTest, AFileOfNoBytesStartsAFreshProfileAndTheLogSaysItWasEmpty) {
+  const std::string path = folder.Write("data/games.sqlite", "");
+  auto service = OpenService();
+  ASSERT_TRUE(service->IsPersistent());
+  EXPECT_TRUE(service->MovedAsidePath().empty());
+  ASSERT_EQ(LogLines().size(), 1u);
+  EXPECT_THAT(LogLines()[0], StartsWith("games service: " + path));
+  EXPECT_THAT(LogLines()[0], HasSubstr("empty (0 bytes)"));
+  EXPECT_TRUE(SendScore(*service, 4, "TvLbqjgqEjuyGGHKjp"));
+  service.reset();
+  ClearLog();
+  auto reopened = OpenService();
+  EXPECT_THAT(LogLines(), IsEmpty());
+  EXPECT_EQ(Plain(reopened->Scores()),
+            (std::vector<std::pair<std::string, std::int64_t>>{{"TvLbqjgqEjuyGGHKjp", 4}}));
+}
+
+TEST_F(SqliteGamesServiceTest, AFileThatPermissionsRefuseIsKeptAndTheProfileLivesInMemory) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> restrict;  // as root
+    std::function<bool(const std::string& path)> refused;   // in the unprivileged child
+    bool readable;                                          // the board kept in the file is listed
+  };
+  const std::vector<Case> cases = {
+      {"a profile that cannot be read",
+       [](const std::string& path) { fs::permissions(path, fs::perms::none); },
+       [](const std::string& path) { return testing::Refused(path, O_RDONLY); }, false},
+      {"a profile in a folder that cannot be written",
+       [this](const std::string&) {
+         fs::permissions(DataDir(), fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       [this](const std::string&) {
+         return testing::Refused(DataFile("probe"), O_CREAT | O_WRONLY);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::permissions(DataDir(), fs::perms::owner_all);
+    fs::remove_all(DataDir());
+    fs::create_directories(DataDir());
+    const std::string path = DataFile("games.sqlite");
+    {
+      auto good = OpenService();
+      SendScore(*good, 5, "TvLbKeptInTheFile0");
+    }
+    c.restrict(path);
+    const auto before = testing::Snapshot(DataDir());
+    ClearLog();
+
+    const std::string report = testing::AsUnprivilegedUser(DataDir(), [&] {
+      nlohmann::json out;
+      out["refused"] = c.refused(path);
+      auto service = OpenService();
+      out["persistent"] = service->IsPersistent();
+      out["movedAside"] = service->MovedAsidePath();
+      std::vector<bool> results;
+      service->ReportScore(9, "TvLbqjgqEjuyGGHKjp", Recorder(results));
+      service->ReportProgress("TvAcRgBtVCpTgCE2f8", 100, Recorder(results));
+      Step();
+      out["results"] = results;
+      out["scores"] = nlohmann::json::object();
+      for (const Score& score : service->Scores()) out["scores"][score.leaderboardId] = score.score;
+      out["achievements"] = service->Achievements().size();
+      out["lines"] = LogLines();
+      return out.dump();
+    });
+    const nlohmann::json got = nlohmann::json::parse(report, nullptr, false);
+    // Each case goes on to the next when it fails, so one run shows every case that does.
+    if (!got.is_object() || !got.value("refused", false)) {
+      ADD_FAILURE() << "the case refuses nothing to the unprivileged user, or it did not report: "
+                    << report;
+      continue;
+    }
+
+    EXPECT_FALSE(got["persistent"].get<bool>());
+    EXPECT_EQ(got["movedAside"], "");
+    EXPECT_EQ(got["lines"].size(), 1u) << got["lines"].dump();
+    const std::string line = got["lines"].empty() ? "" : got["lines"][0];
+    EXPECT_THAT(line,
+                StartsWith("games service: cannot use " + path + " for lack of permission ("));
+    EXPECT_THAT(line, HasSubstr(c.readable ? "starting from what it holds" : "starting empty"));
+    // The run keeps what it is told, in memory.
+    EXPECT_EQ(got["results"], nlohmann::json({true, true}));
+    nlohmann::json scores = {{"TvLbqjgqEjuyGGHKjp", 9}};
+    if (c.readable) scores["TvLbKeptInTheFile0"] = 5;
+    EXPECT_EQ(got["scores"], scores);
+    EXPECT_EQ(got["achievements"], 1);
+    EXPECT_EQ(testing::Snapshot(DataDir()), before);
+  }
+  fs::permissions(DataDir(), fs::perms::owner_all);
 }
 
 TEST_F(SqliteGamesServiceTest, WithoutAFileToKeepEveryReportCompletesWithFalse) {

@@ -1,7 +1,9 @@
 // The SQLite preference store: every write is visible at once and durable only after Save; keys
 // and values round-trip byte for byte; a damaged file is moved aside and replaced, never fatal;
-// and a store that cannot keep a file still works in memory and says so.
+// a file that permissions refuse is kept as it is while the run plays from memory; a store that
+// cannot keep a file still works in memory and says so; and every log line is one line.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include <gmock/gmock.h>
+#include <nlohmann/json.hpp>
 
 #include "StoreFixture.h"
 #include "platform/store/SqlitePreferenceStore.h"
@@ -29,6 +32,7 @@ using testing::ExpectHolds;
 using ::testing::HasSubstr;
 using testing::RawStore;
 using testing::ReadBytes;
+using testing::Refused;
 using testing::SameBytes;
 using ::testing::StartsWith;
 using testing::TempFolder;
@@ -321,6 +325,53 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsMovedAsideWithItsLogsAndAFreshOneTake
          raw.Exec("INSERT INTO prefs VALUES(?1, 1.5)", {"volume"});
        },
        false},
+      // SQLite opens the store, but every save fails, on every run.
+      {"a folder where the -shm should be",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         fs::create_directory(path + "-shm");
+       },
+       false},
+      {"a folder where the -wal should be",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         fs::create_directory(path + "-wal");
+       },
+       false},
+      // SQLite would take it for a new store and write over the log.
+      {"an empty file beside a log that holds commits",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         LeaveCommittedLog(path);
+         fs::resize_file(path, 0);
+       },
+       true},
+      // Schema objects we never make: each could change what a save does.
+      {"a trigger that empties the table at the next save",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         RawStore(path).Exec(
+             "CREATE TRIGGER wipe AFTER INSERT ON prefs BEGIN DELETE FROM prefs; END");
+       },
+       true},
+      {"an index on our table",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         RawStore(path).Exec("CREATE INDEX by_value ON prefs(value)");
+       },
+       true},
+      {"a view",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         RawStore(path).Exec("CREATE VIEW everything AS SELECT * FROM prefs");
+       },
+       true},
+      {"a table beside ours",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         RawStore(path).Exec("CREATE TABLE extra(x)");
+       },
+       true},
   };
 
   int index = 0;
@@ -330,9 +381,13 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsMovedAsideWithItsLogsAndAFreshOneTake
     fs::create_directories(dir);
     const std::string path = (dir / "prefs.sqlite").string();
     c.damage(path);
-    std::map<std::string, std::string> before;  // suffix -> bytes of each file present
+    // The bytes of a file; a folder in a file's place has none.
+    const auto contents = [](const std::string& file) {
+      return fs::is_directory(file) ? std::string("(a folder)") : ReadBytes(file);
+    };
+    std::map<std::string, std::string> before;  // suffix -> contents of each one present
     for (const char* suffix : kSuffixes) {
-      if (fs::exists(path + suffix)) before[suffix] = ReadBytes(path + suffix);
+      if (fs::exists(path + suffix)) before[suffix] = contents(path + suffix);
     }
     ASSERT_TRUE(before.count(""));
     if (c.withLogs) {
@@ -351,10 +406,10 @@ TEST_F(PreferenceStoreTest, ADamagedStoreIsMovedAsideWithItsLogsAndAFreshOneTake
     // would read it.
     for (const auto& [suffix, bytes] : before) {
       ASSERT_TRUE(fs::exists(aside + suffix)) << "not moved: " << suffix;
-      if (std::string(suffix) != "-shm") {
-        EXPECT_TRUE(SameBytes(ReadBytes(aside + suffix), bytes)) << "moved " << suffix;
+      if (std::string(suffix) != "-shm" || bytes == "(a folder)") {
+        EXPECT_TRUE(SameBytes(contents(aside + suffix), bytes)) << "moved " << suffix;
       }
-      EXPECT_FALSE(SameBytes(ReadBytes(path + suffix), bytes)) << "left behind " << suffix;
+      EXPECT_FALSE(SameBytes(contents(path + suffix), bytes)) << "left behind " << suffix;
     }
     EXPECT_FALSE(store->HasKey("progress/level-0001"));
     EXPECT_FALSE(store->HasKey("volume"));
@@ -415,6 +470,173 @@ TEST_F(PreferenceStoreTest, AWriteAheadLogThatNeverHeldJunkIsNotDamage) {
     for (const auto& entry : fs::directory_iterator(dir)) {
       EXPECT_THAT(entry.path().filename().string(), ::testing::Not(HasSubstr("damaged")));
     }
+  }
+}
+
+TEST_F(PreferenceStoreTest, AStoreOfNoBytesIsUsedAsAFreshOneAndTheLogSaysItWasEmpty) {
+  WriteBytes(StorePath(), "");
+  {
+    auto store = OpenStore();
+    ASSERT_TRUE(store->IsPersistent());
+    EXPECT_TRUE(store->MovedAsidePath().empty());
+    ASSERT_EQ(captured.lines().size(), 1u);
+    EXPECT_THAT(captured.lines()[0], HasSubstr(StorePath()));
+    EXPECT_THAT(captured.lines()[0], HasSubstr("empty (0 bytes)"));
+    store->SetInt("volume", 3);
+    EXPECT_TRUE(store->Save());
+  }
+  captured.Clear();
+  auto reopened = OpenStore();
+  EXPECT_THAT(captured.lines(), ::testing::IsEmpty());
+  ExpectHolds(*reopened, {{"volume", 3}}, {"volume"});
+}
+
+// ---- Log lines -----------------------------------------------------------------------------
+
+struct LogLineCase {
+  const char* name;
+  std::string folderName;
+  std::function<void(const std::string& path)> damage;
+  std::string expected;  // in the line, escaped
+};
+
+TEST_F(PreferenceStoreTest, EveryLogLineIsOneLineOfBoundedLength) {
+  const std::vector<LogLineCase> cases = {
+      // The first complaint of SQLite's integrity check holds a line break.
+      {"an integrity check message of two lines", "plain",
+       [](const std::string& path) {
+         WriteGoodStore(path);
+         std::string bytes = ReadBytes(path);
+         ASSERT_GT(bytes.size(), 3u * 4096);
+         bytes[2 * 4096 + 5] = 0;  // where page 3 says its cells start
+         WriteBytes(path, bytes);
+       },
+       "integrity check: *** in database main ***\\n"},
+      {"a folder name with control characters", "line\nbreak\x1b[31m",
+       [](const std::string& path) { WriteBytes(path, Junk(4096, 7)); }, "line\\nbreak\\x1b[31m"},
+      {"a table with a long name that breaks lines", "plain",
+       [](const std::string& path) {
+         RawStore(path).Exec("CREATE TABLE \"" + std::string(3000, 'n') + "\n\" (x)");
+       },
+       "nnnn"},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = folder.Dir() / std::to_string(index++) / c.folderName;
+    fs::create_directories(dir);
+    const std::string path = (dir / "prefs.sqlite").string();
+    c.damage(path);
+    captured.Clear();
+    auto store = SqlitePreferenceStore::Open(path, captured.log());
+    EXPECT_THAT(store->MovedAsidePath(), StartsWith(path + ".damaged-"));
+    ASSERT_EQ(captured.lines().size(), 1u);
+    const std::string& line = captured.lines()[0];
+    EXPECT_THAT(line, HasSubstr(c.expected));
+    for (const char ch : line) {
+      ASSERT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
+          << "control character " << static_cast<int>(ch) << " in: " << line;
+    }
+    // The line names the file twice (where it was, where it went); the rest stays short.
+    EXPECT_LT(line.size(), 2 * store->MovedAsidePath().size() + 500) << line;
+  }
+}
+
+// ---- Permissions ---------------------------------------------------------------------------
+
+struct PermissionCase {
+  const char* name;
+  // Run as root after a good store is written, to take a permission away.
+  std::function<void(const fs::path& dir, const std::string& path)> restrict;
+  // Run in the unprivileged child: true when the permission really is refused to it.
+  std::function<bool(const fs::path& dir, const std::string& path)> refused;
+  std::int32_t level1;  // what progress/level-0001 reads in memory; kAbsent when nothing is read
+};
+
+TEST_F(PreferenceStoreTest, AStoreThatPermissionsRefuseIsKeptAsItIsAndTheRunPlaysFromMemory) {
+  using fs::perms;
+  const auto readOnly = perms::owner_read;
+  const std::vector<PermissionCase> cases = {
+      {"a store that cannot be read",
+       [](const fs::path&, const std::string& path) { fs::permissions(path, perms::none); },
+       [](const fs::path&, const std::string& path) { return Refused(path, O_RDONLY); },
+       testing::kAbsent},
+      {"a read-only store",
+       [&](const fs::path&, const std::string& path) { fs::permissions(path, readOnly); },
+       [](const fs::path&, const std::string& path) { return Refused(path, O_WRONLY); }, 1},
+      {"a read-only store with a log a crash left",
+       [&](const fs::path&, const std::string& path) {
+         LeaveCommittedLog(path);
+         for (const char* suffix : kSuffixes) fs::permissions(path + suffix, readOnly);
+       },
+       [](const fs::path&, const std::string& path) { return Refused(path + "-wal", O_WRONLY); },
+       777},
+      {"a store in a folder that cannot be written",
+       [](const fs::path& dir, const std::string&) {
+         fs::permissions(dir, perms::owner_read | perms::owner_exec);
+       },
+       [](const fs::path& dir, const std::string&) {
+         return Refused((dir / "probe").string(), O_CREAT | O_WRONLY);
+       },
+       1},
+      {"a store whose log cannot be read",
+       [](const fs::path&, const std::string& path) {
+         LeaveCommittedLog(path);
+         fs::permissions(path + "-wal", perms::none);
+       },
+       [](const fs::path&, const std::string& path) { return Refused(path + "-wal", O_RDONLY); },
+       testing::kAbsent},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = folder.Dir() / std::to_string(index++);
+    fs::create_directories(dir);
+    const std::string path = (dir / "prefs.sqlite").string();
+    WriteGoodStore(path);
+    c.restrict(dir, path);
+    const auto before = testing::Snapshot(dir);
+
+    const std::string report = testing::AsUnprivilegedUser(dir, [&] {
+      nlohmann::json out;
+      out["refused"] = c.refused(dir, path);
+      CapturedLog log;
+      auto store = SqlitePreferenceStore::Open(path, log.log());
+      out["persistent"] = store->IsPersistent();
+      out["movedAside"] = store->MovedAsidePath();
+      out["level1"] = store->GetInt("progress/level-0001", testing::kAbsent);
+      out["level599"] = store->GetInt("progress/level-0599", testing::kAbsent);
+      store->SetInt("progress/level-0001", 5);
+      store->SetInt("new", 6);
+      out["saves"] = {store->Save(), store->Save()};
+      out["afterSaves"] = {store->GetInt("progress/level-0001"), store->GetInt("new")};
+      out["lines"] = log.lines();
+      return out.dump();
+    });
+    const nlohmann::json got = nlohmann::json::parse(report, nullptr, false);
+    // Each case goes on to the next when it fails, so one run shows every case that does.
+    if (!got.is_object() || !got.value("refused", false)) {
+      ADD_FAILURE() << "the case refuses nothing to the unprivileged user, or it did not report: "
+                    << report;
+      continue;
+    }
+
+    EXPECT_FALSE(got["persistent"].get<bool>());
+    EXPECT_EQ(got["movedAside"], "");
+    EXPECT_EQ(got["level1"], c.level1);
+    EXPECT_EQ(got["level599"], c.level1 == testing::kAbsent ? testing::kAbsent : 599);
+    // One line at the start says it all; the saves that follow add none.
+    EXPECT_EQ(got["lines"].size(), 1u) << got["lines"].dump();
+    const std::string line = got["lines"].empty() ? "" : got["lines"][0];
+    EXPECT_THAT(line, HasSubstr(path));
+    EXPECT_THAT(line, HasSubstr("lack of permission"));
+    EXPECT_THAT(line, HasSubstr("saves will not persist"));
+    EXPECT_THAT(line, HasSubstr(c.level1 == testing::kAbsent ? "starting empty"
+                                                             : "starting from what it holds"));
+    EXPECT_EQ(got["saves"], nlohmann::json({false, false}));
+    EXPECT_EQ(got["afterSaves"], nlohmann::json({5, 6}));
+    // Nothing was made, moved, changed or given other permissions.
+    EXPECT_EQ(testing::Snapshot(dir), before);
   }
 }
 

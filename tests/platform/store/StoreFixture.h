@@ -2,12 +2,18 @@
 // Shared by the preference store tests: a temporary folder per test, a log whose lines are kept,
 // and a direct look at a store file through SQLite, so checks never trust the store under test.
 
+#include <grp.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -139,6 +145,102 @@ inline void ExpectHolds(const PreferenceStore& store, const Values& expected,
       EXPECT_EQ(store.GetInt(key, kAbsent), it->second) << "key \"" << key << "\"";
     }
   }
+}
+
+// The user a player's game runs as when a test needs one without privileges: `nobody`.
+constexpr uid_t kUnprivilegedId = 65534;
+
+// Runs `body` in a forked child as an unprivileged user and returns what it wrote. Root (which
+// CI and these machines run as) reads a mode-000 file and writes a read-only one, so a case of
+// permissions only happens as someone else. When the test runs as root, `owned` and all in it
+// is first given to that user, as a player's data folder is theirs. The child cannot fail the
+// test itself: `body` reports what it found and the parent asserts. Forking is safe here: each
+// test runs in a process of its own, which has started no thread by then.
+inline std::string AsUnprivilegedUser(const std::filesystem::path& owned,
+                                      const std::function<std::string()>& body) {
+  namespace fs = std::filesystem;
+  const bool root = geteuid() == 0;
+  if (root) {
+    std::error_code ec;
+    std::vector<fs::path> paths = {owned};
+    for (const auto& entry : fs::recursive_directory_iterator(owned, ec)) {
+      paths.push_back(entry.path());
+    }
+    for (const auto& path : paths) {
+      if (lchown(path.c_str(), kUnprivilegedId, kUnprivilegedId) != 0) {
+        ADD_FAILURE() << "cannot give " << path << " away: " << std::strerror(errno);
+        return {};
+      }
+    }
+  }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+    return {};
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    if (root && (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedId) != 0 ||
+                 setuid(kUnprivilegedId) != 0)) {
+      _exit(90);
+    }
+    if (geteuid() == 0) _exit(91);
+    const std::string out = body();
+    for (std::size_t done = 0; done < out.size();) {
+      const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) _exit(92);
+      done += static_cast<std::size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) {
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the unprivileged child " << (WIFEXITED(status) ? "exited with " : "died of signal ")
+      << (WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status))
+      << " (90: cannot become that user, 91: still privileged, 92: cannot report)";
+  return out;
+}
+
+// Whether the calling process is refused `flags` on `path` for lack of permission; with O_CREAT
+// the path is a new file, removed again. The children of the permission tests report it, so a
+// case that is not refused (as for root) cannot pass unnoticed.
+inline bool Refused(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags, 0600);
+  if (fd >= 0) {
+    close(fd);
+    if (flags & O_CREAT) unlink(path.c_str());
+    return false;
+  }
+  return errno == EACCES || errno == EPERM;
+}
+
+// Every entry of `folder`, not looking inside sub-folders, with its mode, size and a hash of its
+// bytes, to show a folder was left as it was.
+inline std::map<std::string, std::string> Snapshot(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const auto status = fs::symlink_status(entry.path(), ec);
+    std::string record = fmt::format("mode {:o}", static_cast<unsigned>(status.permissions()));
+    if (fs::is_regular_file(status)) {
+      // Root reads what the unprivileged user could not.
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::string bytes(std::istreambuf_iterator<char>(in), {});
+      record += fmt::format(", {} bytes, hash {:x}", bytes.size(), std::hash<std::string>{}(bytes));
+    }
+    files[entry.path().filename().string()] = record;
+  }
+  return files;
 }
 
 }  // namespace tovel::testing
