@@ -1,7 +1,11 @@
 // The tovel program: the window program, the headless runner and the tools (random-input).
 
+#include <charconv>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
@@ -17,17 +21,50 @@
 
 namespace {
 
+// The largest side a screen may have: past any real display, far from overflowing anything.
+constexpr int kMaxScreenSide = 16384;
+
+// A whole number from 1 to kMaxScreenSide that is all of `text`.
+bool ParseSide(std::string_view text, int& out) {
+  int value = 0;
+  const auto [end, fault] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (fault != std::errc() || end != text.data() + text.size()) return false;
+  if (value < 1 || value > kMaxScreenSide) return false;
+  out = value;
+  return true;
+}
+
 // "WxH" in pixels; false with a message on standard error.
 bool ParseSize(const std::string& text, int& width, int& height) {
+  const std::size_t x = text.find('x');
   int w = 0, h = 0;
-  char extra = 0;
-  if (std::sscanf(text.c_str(), "%dx%d%c", &w, &h, &extra) != 2 || w <= 0 || h <= 0) {
-    std::fprintf(stderr, "tovel: --size expects WxH in pixels, got \"%s\"\n", text.c_str());
+  if (x == std::string::npos || !ParseSide(std::string_view(text).substr(0, x), w) ||
+      !ParseSide(std::string_view(text).substr(x + 1), h)) {
+    std::fprintf(stderr, "tovel: --size expects WxH in pixels, each 1 to %d, got \"%.60s\"\n",
+                 kMaxScreenSide, text.c_str());
     return false;
   }
   width = w;
   height = h;
   return true;
+}
+
+// `--headless` given to the window program: the way to play without a window is a subcommand.
+bool AsksForHeadlessWithoutRun(int argc, char** argv) {
+  bool headless = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "run") == 0 || std::strcmp(argv[i], "random-input") == 0) {
+      return false;
+    }
+    headless = headless || std::strcmp(argv[i], "--headless") == 0;
+  }
+  return headless;
+}
+
+// The content folder: --content-dir when given, else TOVEL_CONTENT_DIR or the one found beside
+// the program.
+std::string ContentRoot(const std::string& given, const char* program) {
+  return given.empty() ? tovel::FindContentRoot(program) : given;
 }
 
 }  // namespace
@@ -36,19 +73,30 @@ int main(int argc, char** argv) {
   CLI::App app{"Tovel: a puzzle of dioramas. Without a subcommand it opens the game's window."};
   app.require_subcommand(0, 1);
   tovel::WindowOptions window;
+  std::string windowContent;
   app.add_option("--scene", window.scene, "Start at this scene of the build list");
   app.add_option("--record", window.record,
                  "Write the session's input into this input script (docs/input-script.md)");
+  app.add_option("--data-dir", window.dataDir,
+                 "Data folder: saves, settings, the log (default: $TOVEL_DATA_DIR, else "
+                 "$XDG_DATA_HOME/tovel, else ~/.local/share/tovel)");
+  app.add_option("--content-dir", windowContent,
+                 "Content folder (default: $TOVEL_CONTENT_DIR, else the content/ found beside "
+                 "the program)");
 
   tovel::HeadlessOptions headless;
   CLI::App* run = app.add_subcommand("run", "Run the game without a window");
   bool headlessFlag = false;
-  run->add_flag("--headless", headlessFlag, "Run without a window")->required();
+  run->add_flag("--headless", headlessFlag, "Accepted for older scripts: `run` is always headless");
+  std::string runContent;
+  run->add_option("--content-dir", runContent,
+                  "Content folder (default: $TOVEL_CONTENT_DIR, else the content/ found beside "
+                  "the program)");
   run->add_option("--scene", headless.scene, "Start at this scene of the build list");
   run->add_option("--script", headless.script, "Play this input script (docs/input-script.md)");
   run->add_option("--frames", headless.frames,
                   "Run this many frames; a script not finished by then is an error")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, INT_MAX));
   std::string size;
   run->add_option("--size", size, "Screen size in pixels, WxH (default 1080x1920)");
   run->add_option("--data-dir", headless.dataDir,
@@ -65,7 +113,11 @@ int main(int argc, char** argv) {
       "(docs/random-input.md)");
   randomInput->add_option("--scene", random.scene, "Start at this scene of the build list");
   randomInput->add_option("--frames", random.frames, "Run this many frames (default 20000)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, INT_MAX));
+  std::string randomContent;
+  randomInput->add_option("--content-dir", randomContent,
+                          "Content folder (default: $TOVEL_CONTENT_DIR, else the content/ found "
+                          "beside the program)");
   randomInput->add_option("--seed", random.seed, "The seed: the same seed gives the same run");
   std::string randomSize;
   randomInput->add_option("--size", randomSize, "Screen size in pixels, WxH (default 1080x1920)");
@@ -86,13 +138,26 @@ int main(int argc, char** argv) {
       ->delimiter(',');
   randomInput->add_flag("--log", random.log, "Print the engine log as well");
 
-  CLI11_PARSE(app, argc, argv);
+  if (AsksForHeadlessWithoutRun(argc, argv)) {
+    std::fprintf(stderr,
+                 "tovel: --headless is not an option of the window program; `tovel run` plays "
+                 "without a window (tovel run --help)\n");
+    return 1;
+  }
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help answers as CLI11 has it; a mistake is one line of ours and exit status 1.
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(e);
+    std::fprintf(stderr, "tovel: %s (tovel --help, tovel run --help)\n", e.what());
+    return 1;
+  }
 
   tovel::Registry registry;
   tovel::RegisterAllTypes(registry);
   if (*run) {
     if (!size.empty() && !ParseSize(size, headless.width, headless.height)) return 1;
-    headless.contentRoot = tovel::FindContentRoot(argv[0]);
+    headless.contentRoot = ContentRoot(runContent, argv[0]);
     headless.startGame = tovel::StartGame;
     tovel::ScriptExtensions scriptExtensions;
     tovel::RegisterGameScriptCommands(scriptExtensions);
@@ -109,10 +174,10 @@ int main(int argc, char** argv) {
       }
       random.kinds &= ~kind;
     }
-    random.contentRoot = tovel::FindContentRoot(argv[0]);
+    random.contentRoot = ContentRoot(randomContent, argv[0]);
     return tovel::RunRandomInput(random, registry);
   }
-  window.contentRoot = tovel::FindContentRoot(argv[0]);
+  window.contentRoot = ContentRoot(windowContent, argv[0]);
   window.startGame = tovel::StartGame;
   window.debugBoxClasses = tovel::GameDebugBoxClasses();
   return tovel::RunWindow(window, registry);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -50,10 +51,26 @@ TEST(HeadlessRunner, ExitStatusAndMessageForEachOutcome) {
        "run --headless --scene NoRoot --frames 30", 1,
        "tovel: content error: content/scenes/NoRoot.json: Level: GameController: no active object "
        "named \"TovelRoot\""},
-      {"a scene not in the build list", "run --headless --scene Elsewhere", 1,
-       "\"Elsewhere\" is not in the build list"},
-      {"a bad size", "run --headless --size 10by20", 1, "--size expects WxH"},
+      {"a scene not in the build list, which the message lists", "run --scene Elsewhere", 1,
+       "\"Elsewhere\" is not in the build list (content/build.json): Boot, Sandbox, Broken, "
+       "NoRoot"},
       {"the first scene without --scene", "run --headless --frames 3", 0, ""},
+      {"run is headless without saying so", "run --scene Sandbox --frames 3", 0, ""},
+      // Command-line mistakes: one line, exit 1, before anything starts.
+      {"a bad size", "run --size 10by20", 1, "--size expects WxH in pixels, each 1 to 16384"},
+      {"a size past any screen", "run --size 99999999999x1", 1,
+       "--size expects WxH in pixels, each 1 to 16384, got \"99999999999x1\""},
+      {"a size of nothing", "run --size 0x100", 1, "--size expects WxH"},
+      {"frames below 0", "run --frames -1", 1, "--frames: Value -1 not in range 0 to 2147483647"},
+      {"--headless without run", "--headless --scene Sandbox", 1,
+       "tovel: --headless is not an option of the window program; `tovel run` plays without a "
+       "window"},
+      {"another content folder",
+       "run --content-dir " + std::string(TOVEL_SOURCE_DIR) +
+           "/content --scene Level0101 --frames 2",
+       0, ""},
+      {"a content folder without a build list", "run --content-dir /nonexistent --frames 2", 1,
+       "build.json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -62,6 +79,60 @@ TEST(HeadlessRunner, ExitStatusAndMessageForEachOutcome) {
     if (!c.message.empty()) {
       EXPECT_THAT(r.out, HasSubstr(c.message));
     }
+  }
+}
+
+// A data folder the program cannot write in is one clear error, for the window program and the
+// runner alike, before anything starts. (Run as an unprivileged user: root writes anywhere.)
+TEST(HeadlessRunner, ADataFolderThatCannotBeWrittenIsOneErrorAndExit1) {
+  tovel::testing::TempFolder folder;
+  const std::string readOnly = folder.Path("read-only");
+  std::filesystem::create_directories(readOnly);
+  std::string as;
+  if (::geteuid() == 0) {
+    as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  } else {
+    std::filesystem::permissions(
+        readOnly, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  }
+  for (const std::string& args : {"run --scene Sandbox --frames 2 --data-dir " + readOnly,
+                                  "--scene Sandbox --data-dir " + readOnly}) {
+    SCOPED_TRACE(args);
+    const Result r = tovel::testing::RunTovelWithContentAt(
+        std::string(TOVEL_SOURCE_DIR) + "/tests/app/content", args, as);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("tovel: the data folder " + readOnly +
+                                 " cannot be written: Permission denied"));
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+  }
+}
+
+// The window program with nowhere to show a window stops with one line rather than running
+// unseen on SDL's offscreen driver; a driver asked for by name is allowed (the tests use one).
+TEST(HeadlessRunner, TheWindowProgramWithoutADisplaySaysSoAndExits1) {
+  const std::string content = std::string(TOVEL_SOURCE_DIR) + "/tests/app/content";
+  const std::string quiet = "LSAN_OPTIONS=suppressions=" + std::string(TOVEL_SOURCE_DIR) +
+                            "/tests/support/window-lsan.supp ";
+  struct Case {
+    const char* what;
+    std::string launcher;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no window system named", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER " + quiet,
+       "tovel: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); `tovel "
+       "run` plays without a window"},
+      {"a display that is not there",
+       "env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:97 " + quiet,
+       "fell back to its \"offscreen\" driver"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tovel::testing::TempFolder data;
+    const Result r = tovel::testing::RunTovelWithContentAt(
+        content, "--scene Sandbox --data-dir " + data.Path(), "timeout 60 " + c.launcher);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(c.message));
   }
 }
 

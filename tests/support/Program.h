@@ -13,10 +13,12 @@ struct ProgramResult {
   std::string out;  // standard output and standard error together
 };
 
-// `tovel ARGS` with the content folder at `contentDir`.
-inline ProgramResult RunTovelWithContentAt(const std::string& contentDir, const std::string& args) {
+// `tovel ARGS` with the content folder at `contentDir`, started through `launcher` (a command
+// prefix such as one that drops privileges; empty for none).
+inline ProgramResult RunTovelWithContentAt(const std::string& contentDir, const std::string& args,
+                                           const std::string& launcher = "") {
   const std::string command =
-      "TOVEL_CONTENT_DIR=" + contentDir + " " + TOVEL_BINARY + " " + args + " 2>&1";
+      "TOVEL_CONTENT_DIR=" + contentDir + " " + launcher + TOVEL_BINARY + " " + args + " 2>&1";
   ProgramResult r;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return r;

@@ -57,7 +57,11 @@ bool ChooseStartScene(const std::string& contentRoot, const std::string& request
     return false;
   }
   if (buildList.IndexOf(scene) < 0) {
-    error = fmt::format("\"{}\" is not in the build list (content/build.json)", scene);
+    std::string names;
+    for (int i = 0; i < buildList.Count(); ++i) {
+      names += fmt::format("{}{}", i == 0 ? "" : ", ", buildList.NameAt(i));
+    }
+    error = fmt::format("\"{}\" is not in the build list (content/build.json): {}", scene, names);
     return false;
   }
   return true;

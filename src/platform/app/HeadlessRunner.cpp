@@ -137,9 +137,8 @@ int RunHeadless(const HeadlessOptions& options, const Registry& registry) {
     if (temporary.path.empty()) return Fail("cannot create a temporary data folder");
     dataDir = temporary.path;
   } else {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) return Fail(fmt::format("cannot create the data folder {}: {}", dataDir, ec.message()));
+    std::string error;
+    if (!PrepareDataFolder(dataDir, error)) return Fail(error);
   }
   return Run(options, registry, dataDir);
 }

@@ -1,9 +1,16 @@
 #include "platform/app/Paths.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
+
+#include <fmt/format.h>
 
 namespace tovel {
 
@@ -40,6 +47,30 @@ std::string PlayerDataFolder() {
     return (fs::path(home) / ".local" / "share" / "tovel").string();
   }
   return "tovel-data";
+}
+
+bool PrepareDataFolder(const std::string& dir, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    error = fmt::format("cannot create the data folder {}: {}", dir, ec.message());
+    return false;
+  }
+  if (!fs::is_directory(dir, ec)) {
+    error = fmt::format("the data folder {} is not a folder", dir);
+    return false;
+  }
+  // A real write, not a look at the mode bits: it also answers for read-only mounts and ACLs.
+  const fs::path probe = fs::path(dir) / fmt::format(".tovel-write-check-{}", ::getpid());
+  {
+    std::ofstream out(probe);
+    if (!out || !(out << "ok") || !out.flush()) {
+      error = fmt::format("the data folder {} cannot be written: {}", dir, std::strerror(errno));
+      return false;
+    }
+  }
+  fs::remove(probe, ec);
+  return true;
 }
 
 std::string MakeTemporaryFolder(const std::string& prefix) {

@@ -17,4 +17,9 @@ std::string PlayerDataFolder();
 // A new empty folder under the system's temporary folder; empty on failure.
 std::string MakeTemporaryFolder(const std::string& prefix);
 
+// Makes the data folder `dir` if it is missing and checks that files can be written in it. False
+// with one line when either fails: a run that can keep nothing should say so and stop, not go on
+// with a warning from every part that writes there.
+bool PrepareDataFolder(const std::string& dir, std::string& error);
+
 }  // namespace tovel

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 #include <fmt/format.h>
 #include <glm/common.hpp>
@@ -27,10 +29,33 @@ SdlWindow::~SdlWindow() {
 }
 
 bool SdlWindow::Open(const std::string& title, glm::ivec2 size, std::string& error) {
+  // No window system named at all: say so before SDL's probing prints complaints of its own.
+  auto unset = [](const char* name) {
+    const char* value = std::getenv(name);
+    return !value || !*value;
+  };
+  if (unset("SDL_VIDEODRIVER") && unset("DISPLAY") && unset("WAYLAND_DISPLAY")) {
+    error =
+        "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+        "`tovel run` plays without a window";
+    return false;
+  }
   // Touches come as touches; SDL making more of them out of the mouse would double every click.
   SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = fmt::format("cannot start SDL's video: {}", SDL_GetError());
+    return false;
+  }
+  // With no window system SDL falls back to a driver that shows nothing, and the game would run
+  // unseen for ever. One asked for by name (SDL_VIDEODRIVER, as tests do) is what was wanted.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (!asked || !*asked) &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    error = fmt::format(
+        "no display to open a window on (SDL found no window system and fell back to its \"{}\" "
+        "driver; is DISPLAY or WAYLAND_DISPLAY set?); `tovel run` plays without a window",
+        driver);
     return false;
   }
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);

@@ -37,10 +37,8 @@ int RunWindow(const WindowOptions& options, const Registry& registry) {
     return Fail("no content folder found (set TOVEL_CONTENT_DIR)");
   }
   const std::string dataDir = options.dataDir.empty() ? PlayerDataFolder() : options.dataDir;
-  std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec) return Fail(fmt::format("cannot create the data folder {}: {}", dataDir, ec.message()));
   std::string error;
+  if (!PrepareDataFolder(dataDir, error)) return Fail(error);
   BuildList buildList;
   std::string scene;
   if (!ChooseStartScene(options.contentRoot, options.scene, buildList, scene, error)) {
