@@ -70,7 +70,7 @@ TEST(RandomInputProgram, AMistakeStopsTheRunWithOneLine) {
   };
   const Case cases[] = {
       {"random-input --scene Nowhere", "\"Nowhere\" is not in the build list"},
-      {"random-input --size 0x100", "--size expects WxH in pixels, got \"0x100\""},
+      {"random-input --size 0x100", "--size expects WxH in pixels, each 1 to 16384, got \"0x100\""},
       {"random-input --without keys,spins", "--without: no kind of input is called \"spins\""},
       {"random-input --record /nonexistent-folder/run.script",
        "--record /nonexistent-folder/run.script: cannot write the file"},
