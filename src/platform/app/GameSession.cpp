@@ -13,6 +13,7 @@
 #include "platform/assets/Settings.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioBackend.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/LayerTable.h"
@@ -56,7 +57,7 @@ bool ChooseStartScene(const std::string& contentRoot, const std::string& request
     return false;
   }
   if (buildList.IndexOf(scene) < 0) {
-    error = fmt::format("\"{}\" is not in the build list (content/build.json)", scene);
+    error = fmt::format("{} is not in the build list (content/build.json)", QuoteText(scene));
     return false;
   }
   return true;
@@ -152,7 +153,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
     return false;
   }
   if (!_scenes->LoadNow(options.scene)) {
-    error = fmt::format("cannot load the scene \"{}\"", options.scene);
+    error = fmt::format("cannot load the scene {}", QuoteText(options.scene));
     return false;
   }
   return true;

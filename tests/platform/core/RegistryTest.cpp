@@ -833,6 +833,7 @@ TEST_F(RegistryOperationTest, WrongArgumentKindOrNameIsReportedAndCallsNothing) 
       {"Say", &other, "operation \"Say\" of Shape does not take an object"},
       {"Nope", {}, "unknown operation \"Nope\" on Shape"},
       {"ping", {}, "unknown operation \"ping\" on Shape"},
+      {"No\npe", {}, "unknown operation \"No\\npe\" on Shape"},
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.error);
@@ -939,6 +940,7 @@ TEST_F(RegistryLookupTest, UnknownFieldsAndUnregisteredTypesAreReported) {
   EXPECT_EQ(Set(shape, "speed", 1), "unknown field \"speed\" on Shape");
   EXPECT_EQ(Set(shape, "Label", "x"), "unknown field \"Label\" on Shape");
   EXPECT_EQ(Set(plain, "label", "x"), "unknown field \"label\" on Plain");
+  EXPECT_EQ(Set(shape, "la\x1b\nbel", "x"), "unknown field \"la\\x1B\\nbel\" on Shape");
   EXPECT_EQ(shape.label, "");
   EXPECT_THAT(Set(stranger, "label", "x"), HasSubstr("is not registered"));
 
