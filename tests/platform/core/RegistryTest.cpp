@@ -31,11 +31,12 @@ using ::testing::IsEmpty;
 enum class Mode { Idle = 0, Spin = 1, Slide = 5, Off = -1 };
 enum class Layers { None = 0, Front = 1, Back = 2, Side = 8 };  // registered as flags
 
+// Only the registry's field templates read the kinds, which clang's unused check misses.
 struct Texture : Asset {
-  static constexpr const char* kAssetType = "texture";
+  [[maybe_unused]] static constexpr const char* kAssetType = "texture";
 };
 struct Sound : Asset {
-  static constexpr const char* kAssetType = "sound";
+  [[maybe_unused]] static constexpr const char* kAssetType = "sound";
 };
 
 class Box;
