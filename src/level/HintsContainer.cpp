@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/ContentError.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "puzzle/Block.h"
@@ -32,9 +33,9 @@ void HintsContainer::Start() {
     const Object& step = steps.GetChild(i).GetObject();
     if (!step.GetComponentsInChildren<Block>().empty()) {
       ReportContentError(*this, "",
-                         fmt::format("hint step \"{}\" is active with blocks at the start; make "
+                         fmt::format("hint step {} is active with blocks at the start; make "
                                      "it inactive in the scene",
-                                     step.GetName()));
+                                     QuoteText(step.GetName())));
     }
   }
 }

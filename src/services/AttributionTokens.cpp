@@ -8,6 +8,7 @@
 #include "platform/assets/Assets.h"
 #include "platform/assets/JsonRecord.h"
 #include "platform/assets/TextAsset.h"
+#include "platform/core/MessageText.h"
 
 namespace Vantor::Analytics {
 
@@ -56,8 +57,8 @@ bool AttributionTokens::Load(tovel::Assets& assets, const std::string& path, std
       return false;
     }
     if (!IsToken(*found[i])) {
-      error = fmt::format("{}: {}: \"{}\" is not six lowercase letters or digits", path, where,
-                          *found[i]);
+      error = fmt::format("{}: {}: {} is not six lowercase letters or digits", path, where,
+                          tovel::QuoteText(*found[i]));
       return false;
     }
     for (std::size_t j = 0; j < i; ++j) {

@@ -45,6 +45,14 @@ TEST(HeadlessRunner, ExitStatusAndMessageForEachOutcome) {
        "the script was not finished after 5 frames"},
       {"a script with a mistake is refused before anything runs",
        "run --headless --scene Sandbox --script " + Script("typo.script"), 1, "typo.script:2:"},
+      {"a folder as the script", "run --headless --scene Sandbox --script " + Script(""), 1,
+       Script("") + ": cannot open the script: is a directory"},
+      {"an empty device as the script", "run --headless --scene Sandbox --script /dev/null", 1,
+       "/dev/null: cannot open the script: not a regular file"},
+      {"a --set value nested too deep",
+       "run --headless --scene Sandbox --frames 1 --set 'ads.fill=" + std::string(30000, '[') +
+           std::string(30000, ']') + "'",
+       1, "--set \"ads.fill\": line 1, column 129: arrays and objects nest deeper than 128 levels"},
       {"a bad scene names the file, the object and the key", "run --headless --scene Broken", 1,
        "content/scenes/Broken.json: Board/Cell: unknown key \"positon\""},
       {"a level without its root stops the run with one content error",
@@ -54,6 +62,8 @@ TEST(HeadlessRunner, ExitStatusAndMessageForEachOutcome) {
       {"a scene not in the build list, which the message lists", "run --scene Elsewhere", 1,
        "\"Elsewhere\" is not in the build list (content/build.json): Boot, Sandbox, Broken, "
        "NoRoot"},
+      {"a scene name with a line break", "run --scene 'Else\nwhere'", 1,
+       "tovel: \"Else\\nwhere\" is not in the build list"},
       {"the first scene without --scene", "run --headless --frames 3", 0, ""},
       {"run is headless without saying so", "run --scene Sandbox --frames 3", 0, ""},
       // Command-line mistakes: one line, exit 1, before anything starts.

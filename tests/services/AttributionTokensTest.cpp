@@ -79,6 +79,8 @@ TEST(AttributionTokensTest, ABrokenFileSaysWhereAndKeepsWhatWasLoaded) {
        path + ": eventTokens.viewed_ad: \"aaaaa88\" is not six lowercase letters or digits"},
       {"punctuation", TokenFile("viewed_ad", "\"aaa-a8\""),
        path + ": eventTokens.viewed_ad: \"aaa-a8\" is not six lowercase letters or digits"},
+      {"a line break", TokenFile("viewed_ad", "\"aa\\naa8\""),
+       path + ": eventTokens.viewed_ad: \"aa\\naa8\" is not six lowercase letters or digits"},
       {"shared", TokenFile("replayed_game", "\"aaaaa3\""),
        path + ": eventTokens.replayed_game: \"aaaaa3\" is the token of clicked_hint already"},
       {"not a string", TokenFile("gained_crystal", "123456"),

@@ -14,6 +14,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/core/Assert.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/LayerTable.h"
@@ -61,7 +62,8 @@ bool ChooseStartScene(const std::string& contentRoot, const std::string& request
     for (int i = 0; i < buildList.Count(); ++i) {
       names += fmt::format("{}{}", i == 0 ? "" : ", ", buildList.NameAt(i));
     }
-    error = fmt::format("\"{}\" is not in the build list (content/build.json): {}", scene, names);
+    error = fmt::format("{} is not in the build list (content/build.json): {}", QuoteText(scene),
+                        names);
     return false;
   }
   return true;
@@ -164,7 +166,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
     return false;
   }
   if (!_scenes->LoadNow(options.scene)) {
-    error = fmt::format("cannot load the scene \"{}\"", options.scene);
+    error = fmt::format("cannot load the scene {}", QuoteText(options.scene));
     return false;
   }
   return true;

@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <locale>
@@ -13,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "platform/app/ScriptExtensions.h"
+#include "platform/assets/JsonFile.h"
+#include "platform/core/MessageText.h"
 #include "platform/input/Key.h"
 
 namespace tovel {
@@ -53,7 +54,8 @@ bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::size_t& co
           if (i >= line.size()) break;
           char e = line[i++];
           if (e != '"' && e != '\\') {
-            error = fmt::format("unknown escape \\{} in a string (only \\\" and \\\\)", e);
+            error = fmt::format("unknown escape \\{} in a string (only \\\" and \\\\)",
+                                ShowText(std::string_view(&e, 1)));
             return false;
           }
           s = e;
@@ -82,8 +84,9 @@ bool Tokenize(std::string_view line, std::vector<Token>& tokens, std::size_t& co
   return true;
 }
 
+// A token as messages show it: a quoted string in double quotes, a bare word in single ones.
 std::string Quote(const Token& token) {
-  return token.quoted ? fmt::format("\"{}\"", token.text) : fmt::format("'{}'", token.text);
+  return token.quoted ? QuoteText(token.text) : fmt::format("'{}'", ShowText(token.text));
 }
 
 // Decimal numbers only ("12", "-0.5", "1e-3", ".5"): no hex, inf or nan.
@@ -342,7 +345,7 @@ bool ParseKey(const Line& line, ScriptCommand& command) {
     return false;
   }
   std::optional<Key> key = KeyFromName(name);
-  if (!key) return args.Fail(fmt::format("unknown key name \"{}\"", name));
+  if (!key) return args.Fail(fmt::format("unknown key name {}", QuoteText(name)));
   // A press queues the release behind the down; the input queue holds it for the next frame.
   if (action != 1) command.events.push_back(InputEvent::KeyDown(*key));
   if (action != 0) command.events.push_back(InputEvent::KeyUp(*key));
@@ -556,7 +559,8 @@ bool ScriptArgs::Path(std::string& out) {
   if (!Text("the object path", out)) return false;
   if (out.empty() || out.front() == '/' || out.back() == '/' ||
       out.find("//") != std::string::npos) {
-    return Fail(fmt::format("bad object path \"{}\" (names separated by single slashes)", out));
+    return Fail(fmt::format("bad object path {} (names separated by single slashes)",
+                            QuoteText(out, kShownLineLength)));
   }
   return true;
 }
@@ -657,18 +661,22 @@ bool InputScript::Parse(std::string_view source, std::string file, InputScript& 
 bool InputScript::Load(const std::string& path, InputScript& out, std::string& error,
                        const ScriptExtensions* extensions) {
   out = InputScript{};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = fmt::format("{}: cannot open the script", path);
+  std::string text;
+  std::string reason;
+  // A folder or a device (/dev/null, /dev/zero) is no script, and an empty file surely not
+  // the one meant: either would otherwise run as if it were a script with nothing to do.
+  if (!ReadWholeFile(path, kMaxFileBytes, text, reason)) {
+    error = fmt::format("{}: cannot open the script: {}", path, reason);
     return false;
   }
-  std::ostringstream contents;
-  contents << in.rdbuf();
-  if (in.bad()) {
-    error = fmt::format("{}: cannot read the script", path);
+  InputScript script;
+  if (!Parse(text, path, script, error, extensions)) return false;
+  if (script.commands.empty()) {
+    error = fmt::format("{}: the script is empty: it holds no commands", path);
     return false;
   }
-  return Parse(contents.str(), path, out, error, extensions);
+  out = std::move(script);
+  return true;
 }
 
 bool InputScript::IsBuiltInCommand(std::string_view name) {

@@ -151,7 +151,12 @@ struct InputScript {
   // then left empty.
   static bool Parse(std::string_view source, std::string file, InputScript& out, std::string& error,
                     const ScriptExtensions* extensions = nullptr);
-  // Reads and parses the file at `path`, which also names it in messages.
+  // The largest script file read: a recording of several hours of play (a frame line and a few
+  // events per frame, about 10 MB an hour at 60 frames a second).
+  static constexpr std::size_t kMaxFileBytes = std::size_t{32} << 20;
+
+  // Reads and parses the file at `path`, which also names it in messages. The file must be a
+  // regular file of at most kMaxFileBytes bytes holding at least one command.
   static bool Load(const std::string& path, InputScript& out, std::string& error,
                    const ScriptExtensions* extensions = nullptr);
 

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/GameClock.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 
 namespace tovel {
@@ -217,8 +218,8 @@ ScriptPlayer::Progress ScriptPlayer::PlayWaitUntil(const ScriptCommand& command)
 }
 
 ScriptPlayer::Progress ScriptPlayer::Fail(const ScriptCommand& command, const std::string& found) {
-  _error =
-      fmt::format("{}:{}: check failed: {}: {}", _script.file, command.line, command.text, found);
+  _error = fmt::format("{}:{}: check failed: {}: {}", _script.file, command.line,
+                       ShowText(command.text, kShownLineLength), found);
   return {Progress::Kind::Failed, 0.0};
 }
 
@@ -276,13 +277,15 @@ bool ScriptPlayer::EvaluateLog(const ScriptCheck& check, std::string& found) {
         exact ? line == check.subject : line.find(check.subject) != std::string::npos;
     if (!match) continue;
     if (check.kind != ScriptCheck::Kind::NoLogContains) return true;
-    found = fmt::format("this line contains it: \"{}\"", line);
+    found = fmt::format("this line contains it: {}", QuoteText(line, kShownLineLength));
     return false;
   }
   if (check.kind == ScriptCheck::Kind::NoLogContains) return true;
   found = fmt::format("no line {} it among {} since the script started",
                       exact ? "is equal to" : "contains", LinesSeen(_lines.size()));
-  if (!_lines.empty()) found += fmt::format(" (the last: \"{}\")", _lines.back());
+  if (!_lines.empty()) {
+    found += fmt::format(" (the last: {})", QuoteText(_lines.back(), kShownLineLength));
+  }
   return false;
 }
 

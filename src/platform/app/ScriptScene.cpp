@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/physics/BoxCollider.h"
@@ -46,7 +47,8 @@ Object* ScriptScene::Resolve(const std::string& path, std::string& found) const 
     }
   }
   if (!root) {
-    found = fmt::format("no object at \"{}\": no object is named \"{}\"", path, first);
+    found = fmt::format("no object at {}: no object is named {}", QuoteText(path, kShownLineLength),
+                        QuoteText(first));
     return nullptr;
   }
   if (slash == std::string_view::npos) return root;
@@ -60,8 +62,8 @@ Object* ScriptScene::Resolve(const std::string& path, std::string& found) const 
     const std::string_view name = full.substr(from, next - from);
     Transform* child = at->FindChild(name);
     if (!child) {
-      found = fmt::format("no object at \"{}\": \"{}\" has no child \"{}\"", path,
-                          full.substr(0, from - 1), name);
+      found = fmt::format("no object at {}: {} has no child {}", QuoteText(path, kShownLineLength),
+                          QuoteText(full.substr(0, from - 1), kShownLineLength), QuoteText(name));
       return nullptr;
     }
     if (next == std::string_view::npos) return &child->GetObject();
@@ -97,7 +99,7 @@ bool ScriptScene::PressOn(const std::string& path, Press& out, std::string& foun
     if (physics->Raycast(query, hit)) {
       if (!IsInSubtree(hit.collider->GetObject(), *object)) {
         found = fmt::format("the press at {} lands on {} instead", Text(press),
-                            hit.collider->GetObject().Path());
+                            ShowText(hit.collider->GetObject().Path(), kShownLineLength));
         return false;
       }
       grab = hit.point;

@@ -14,15 +14,31 @@ namespace tovel {
 Settings::Settings(Log* log) : _log(log) {}
 
 Settings Settings::Load(const std::string& path, Log* log) {
-  Settings settings(log);
-  settings._path = path;
   std::error_code ec;
   // No file is the usual case: the stand-ins then behave as a healthy device would.
-  if (!std::filesystem::exists(path, ec)) return settings;
+  if (!std::filesystem::exists(path, ec)) {
+    Settings settings(log);
+    settings._path = path;
+    return settings;
+  }
+  std::string text;
+  std::string error;
+  if (!ReadTextFile(path, text, error)) {
+    Settings settings(log);
+    settings._path = path;
+    settings.Write(fmt::format("settings: {}; using the defaults", error));
+    return settings;
+  }
+  return Parse(text, path, log);
+}
+
+Settings Settings::Parse(std::string_view text, const std::string& path, Log* log) {
+  Settings settings(log);
+  settings._path = path;
   nlohmann::json document;
   std::string error;
-  if (!ReadJsonFile(path, document, error)) {
-    settings.Write(fmt::format("settings: {}; using the defaults", error));
+  if (!ParseJson(text, document, error)) {
+    settings.Write(fmt::format("settings: {}: {}; using the defaults", path, error));
     return settings;
   }
   if (!document.is_object()) {
@@ -48,6 +64,16 @@ bool Settings::OverrideFromArgument(std::string_view assignment, std::string& er
   std::size_t equals = assignment.find('=');
   if (equals == std::string_view::npos || equals == 0) {
     error = fmt::format("--set expects key=value, got {}", JsonQuote(assignment));
+    return false;
+  }
+  // A value too deep to be read as JSON is refused rather than kept as a string: the author
+  // surely meant it as JSON.
+  nlohmann::json ignored;
+  std::string problem;
+  JsonFault fault = JsonFault::None;
+  if (!ParseJson(assignment.substr(equals + 1), ignored, problem, &fault) &&
+      fault == JsonFault::TooDeep) {
+    error = fmt::format("--set {}: {}", JsonQuote(assignment.substr(0, equals)), problem);
     return false;
   }
   Override(std::string(assignment.substr(0, equals)), std::string(assignment.substr(equals + 1)));

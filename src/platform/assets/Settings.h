@@ -23,12 +23,18 @@ class Settings {
   // log when it is null.
   explicit Settings(Log* log = nullptr);
 
+  // The file is read with the limits of every text file (platform/assets/JsonFile.h): a file
+  // larger than 16 MiB, nested deeper than 128 levels or that is not a regular file (a device,
+  // a folder) is reported as broken.
   static Settings Load(const std::string& path, Log* log);
+  // The settings in `text`, as if read from the file at `path`.
+  static Settings Parse(std::string_view text, const std::string& path, Log* log);
 
   // `value` is read as JSON when it is JSON (true, 3, "text"), otherwise kept as a string, so
   // `--set ads.fill=none` and `--set games.signedIn=false` both do what they say.
   void Override(std::string key, std::string value);
-  // Splits "key=value" at the first '=' and overrides; false with `error` when it is not that.
+  // Splits "key=value" at the first '=' and overrides; false with `error` when it is not that,
+  // or when the value is JSON nested deeper than the JSON limit.
   bool OverrideFromArgument(std::string_view assignment, std::string& error);
 
   bool Has(std::string_view key) const;

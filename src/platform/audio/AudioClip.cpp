@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "platform/assets/JsonFile.h"
 #include "platform/audio/Wav.h"
 
@@ -25,7 +27,11 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string_view bytes, std::strin
 
 std::shared_ptr<Asset> AudioClip::LoadFile(const std::string& fullPath, std::string& error) {
   std::string bytes;
-  if (!ReadTextFile(fullPath, bytes, error)) return nullptr;
+  std::string reason;
+  if (!ReadWholeFile(fullPath, kMaxFileBytes, bytes, reason)) {
+    error = fmt::format("cannot read {}: {}", fullPath, reason);
+    return nullptr;
+  }
   return FromWav(bytes, NameFromPath(fullPath), error);
 }
 

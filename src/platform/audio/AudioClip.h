@@ -3,6 +3,7 @@
 // made in code. Immutable and shared like every asset: every source that plays it reads the
 // same samples.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,9 @@ namespace tovel {
 class AudioClip : public Asset {
  public:
   static constexpr const char* kAssetType = "AudioClip";
+  // The largest WAV file read: over twelve minutes of CD-quality stereo (music is the longest
+  // sound; the current track is about 1 MB).
+  static constexpr std::size_t kMaxFileBytes = std::size_t{128} << 20;
 
   // `samples` are interleaved, `channels` (1 or 2) per frame.
   AudioClip(std::string name, int sampleRate, int channels, std::vector<std::int16_t> samples);

@@ -1,6 +1,7 @@
 #include "platform/core/Component.h"
 
 #include "platform/core/Log.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 
 namespace tovel {
@@ -23,8 +24,8 @@ bool Component::IsActiveAndEnabled() const {
 
 RoutineId Component::StartRoutine(std::unique_ptr<Routine> routine) {
   if (_destroyed || !_object || !_object->ActiveInHierarchy()) {
-    Log::Format("routine not started: object \"{}\" is inactive",
-                _object ? _object->GetName() : std::string("(none)"));
+    Log::Format("routine not started: object {} is inactive",
+                _object ? QuoteText(_object->GetName()) : std::string("(none)"));
     return {};
   }
   return _object->GetWorld().Routines().Start(this, std::move(routine));

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
@@ -18,8 +19,18 @@ std::string ContentErrorLine(const Component& where, std::string_view field,
     type.erase(0, colons + 2);
   }
   const std::string& file = object.SourceFile();
+  // Object names come from scene files: each is shown escaped and cut, so the line stays one.
+  const std::string path = object.Path();
+  std::string shownPath;
+  for (std::size_t from = 0;;) {
+    const std::size_t slash = path.find('/', from);
+    shownPath += ShowText(std::string_view(path).substr(from, slash - from));
+    if (slash == std::string::npos) break;
+    shownPath += '/';
+    from = slash + 1;
+  }
   return fmt::format("content error: {}: {}: {}{}{}: {}",
-                     file.empty() ? "(made at run time)" : file, object.Path(), type,
+                     file.empty() ? "(made at run time)" : file, shownPath, type,
                      field.empty() ? "" : ".", field, what);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 
 namespace tovel {
@@ -134,11 +135,7 @@ std::string DescribeFieldType(const FieldType& type, const Registry& registry) {
 
 namespace field_detail {
 
-std::string Show(const nlohmann::json& value) {
-  std::string text = value.dump();
-  if (text.size() > 60) text = text.substr(0, 57) + "...";
-  return text;
-}
+std::string Show(const nlohmann::json& value) { return ShowValue(value); }
 
 std::string Expected(const char* what, const nlohmann::json& value) {
   return fmt::format("expects {}, got {}", what, Show(value));
@@ -291,11 +288,11 @@ std::string Registry::NameOf(const Component& component) const {
 std::unique_ptr<Component> Registry::Create(std::string_view typeName, std::string& error) const {
   const TypeInfo* t = Find(typeName);
   if (!t) {
-    error = fmt::format("unknown component type \"{}\"", typeName);
+    error = fmt::format("unknown component type {}", QuoteText(typeName));
     return nullptr;
   }
   if (!t->factory) {
-    error = fmt::format("component type \"{}\" cannot be created on its own", typeName);
+    error = fmt::format("component type {} cannot be created on its own", QuoteText(typeName));
     return nullptr;
   }
   return t->factory();
@@ -306,11 +303,11 @@ std::string Registry::SetField(Component& component, std::string_view fieldName,
   const TypeInfo* t = TypeOf(component);
   if (!t) return fmt::format("component type {} is not registered", TypeNameOf(component));
   const FieldInfo* f = t->FindField(fieldName);
-  if (!f) return fmt::format("unknown field \"{}\" on {}", fieldName, t->name);
+  if (!f) return fmt::format("unknown field {} on {}", QuoteText(fieldName), t->name);
   ReadContext ctx{*this, resolver};
   std::string error = f->read(component, value, ctx);
   if (error.empty()) return error;
-  return fmt::format("field \"{}\" of {} ({}): {}", fieldName, t->name,
+  return fmt::format("field {} of {} ({}): {}", QuoteText(fieldName), t->name,
                      DescribeFieldType(f->type, *this), error);
 }
 
@@ -332,10 +329,10 @@ std::string Registry::Invoke(Component& component, std::string_view opName,
     return {};
   }
   if (t->HasOperationNamed(opName)) {
-    return fmt::format("operation \"{}\" of {} does not take {}", opName, t->name,
+    return fmt::format("operation {} of {} does not take {}", QuoteText(opName), t->name,
                        ArgKindName(kind));
   }
-  return fmt::format("unknown operation \"{}\" on {}", opName, t->name);
+  return fmt::format("unknown operation {} on {}", QuoteText(opName), t->name);
 }
 
 int Registry::InvokeOnObject(Object& object, std::string_view opName, const OpArg& arg) const {

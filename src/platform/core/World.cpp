@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Log.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 
@@ -215,8 +216,8 @@ Object* World::CopySubtree(const Object& original, Object* parent,
   for (const auto& c : original._components) {
     const TypeInfo* type = _registry ? _registry->TypeOf(*c) : nullptr;
     if (!type || !type->factory) {
-      Log::Format("cannot copy object \"{}\": its component of type {} is not registered",
-                  original._name, Registry::TypeNameOf(*c));
+      Log::Format("cannot copy object {}: its component of type {} is not registered",
+                  QuoteText(original._name), Registry::TypeNameOf(*c));
       return nullptr;
     }
     std::unique_ptr<Component> made = type->factory();

@@ -50,6 +50,11 @@ void LayerTable::Set(int a, int b, bool interacts) {
 bool LayerTable::Read(const std::string& path, LayerTable& out, std::string& error) {
   nlohmann::json doc;
   if (!ReadJsonFile(path, doc, error)) return false;
+  return FromJson(doc, path, out, error);
+}
+
+bool LayerTable::FromJson(const nlohmann::json& doc, const std::string& path, LayerTable& out,
+                          std::string& error) {
   auto fail = [&](const std::string& where, const std::string& message) {
     error = fmt::format("{}: {}", path, JsonAt(where, message));
     return false;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 namespace tovel {
 
 class LayerTable {
@@ -15,8 +17,12 @@ class LayerTable {
   void Set(int a, int b, bool interacts);
   // Reads {"interactions": {"9": [10], "11": [12], ...}}: each listed layer interacts only
   // with the layers listed for it (symmetric); unlisted layers interact with everything.
-  // Errors name the file and the entry.
+  // Errors name the file and the entry. The file is read with the limits of every text file
+  // (platform/assets/JsonFile.h).
   static bool Read(const std::string& path, LayerTable& out, std::string& error);
+  // The same from a document already parsed; `path` names it in messages.
+  static bool FromJson(const nlohmann::json& doc, const std::string& path, LayerTable& out,
+                       std::string& error);
 
  private:
   std::uint32_t _masks[32];

@@ -24,9 +24,11 @@ constexpr std::size_t kGridMinimum = 16;
 // A box over more cells than this is scanned in the linear list rather than listed in each.
 constexpr int kBigCells = 16;
 
-// Small arrays, nearly always sorted already: insertion sort does no work then.
+// Small arrays, nearly always sorted already: insertion sort does no work then. An empty vector
+// hands over null pointers, and even null + 1 is undefined.
 template <class T, class Less>
 void InsertionSort(T* first, T* last, Less less) {
+  if (last - first < 2) return;
   for (T* i = first + 1; i < last; ++i) {
     T v = *i;
     T* j = i;

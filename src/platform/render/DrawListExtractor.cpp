@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 #include "platform/core/Transform.h"
 #include "platform/core/World.h"
@@ -96,9 +97,8 @@ void DrawListExtractor::Extract(const ExtractOptions& options, DrawList& list) {
       std::string why;
       if (!mesh && MeshRenderer::CheckMesh(renderer->_mesh, why) &&
           _reportedMeshes.insert(renderer->GetId()).second) {
-        Log::Format(
-            "MeshRenderer on \"{}\": _mesh \"{}\": mesh files are not drawn yet; drawing a cube",
-            object->GetName(), renderer->_mesh);
+        Log::Format("MeshRenderer on {}: _mesh {}: mesh files are not drawn yet; drawing a cube",
+                    QuoteText(object->GetName()), QuoteText(renderer->_mesh, kShownLineLength));
       }
       item.model = WorldMatrix(object->GetTransform());
       item.colour = Rgb(renderer->DrawnColor());

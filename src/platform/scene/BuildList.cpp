@@ -37,12 +37,12 @@ bool BuildList::Read(const std::string& contentRoot, BuildList& out, std::string
   for (std::size_t i = 0; i < scenes.size(); ++i) {
     if (!scenes[i].is_string() || !ValidName(scenes[i].get<std::string>())) {
       error = fmt::format("{}: scenes[{}]: a scene name of letters, digits, '_' and '-', got {}",
-                          file, i, scenes[i].dump());
+                          file, i, ShowJson(scenes[i]));
       return false;
     }
     std::string name = scenes[i].get<std::string>();
     if (out.IndexOf(name) >= 0) {
-      error = fmt::format("{}: scenes[{}]: \"{}\" is listed twice", file, i, name);
+      error = fmt::format("{}: scenes[{}]: {} is listed twice", file, i, JsonQuote(name));
       return false;
     }
     out._scenes.push_back(std::move(name));

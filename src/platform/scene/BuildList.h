@@ -10,7 +10,8 @@ namespace tovel {
 class BuildList {
  public:
   // Reads content/build.json: {"scenes": ["Boot", "Loading", ...]}. Names are unique and made
-  // of letters, digits, '_' and '-' (they become file names).
+  // of letters, digits, '_' and '-' (they become file names). Read with the limits of every
+  // text file (platform/assets/JsonFile.h).
   static bool Read(const std::string& contentRoot, BuildList& out, std::string& error);
 
   int Count() const { return static_cast<int>(_scenes.size()); }

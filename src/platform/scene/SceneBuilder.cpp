@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "platform/assets/Assets.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 
@@ -78,7 +79,7 @@ class Resolver : public ReferenceResolver {
     for (auto it = value.begin(); it != value.end(); ++it) {
       if (it.key() != "ref" && it.key() != "path" && it.key() != "component" &&
           it.key() != "index") {
-        error = fmt::format("unknown key \"{}\" in the reference {}", it.key(),
+        error = fmt::format("unknown key {} in the reference {}", QuoteText(it.key()),
                             field_detail::Show(value));
         return false;
       }
@@ -87,14 +88,14 @@ class Resolver : public ReferenceResolver {
     auto c = components.find({scope, id});
     auto o = objects.find({scope, id});
     if (c == components.end() && o == objects.end()) {
-      error = fmt::format("no object or component has the id \"{}\"", id);
+      error = fmt::format("no object or component has the id {}", QuoteText(id));
       return false;
     }
     bool narrowed = value.contains("path") || value.contains("component");
     if (c != components.end()) {
       if (narrowed) {
-        error =
-            fmt::format("\"{}\" is a component; \"path\" and \"component\" apply to objects", id);
+        error = fmt::format("{} is a component; \"path\" and \"component\" apply to objects",
+                            QuoteText(id));
         return false;
       }
       component = c->second;
@@ -108,7 +109,8 @@ class Resolver : public ReferenceResolver {
       }
       Transform* t = object->GetTransform().FindPath(p->get<std::string>());
       if (!t) {
-        error = fmt::format("\"{}\" has no object at \"{}\"", id, p->get<std::string>());
+        error =
+            fmt::format("{} has no object at {}", QuoteText(id), QuoteText(p->get<std::string>()));
         return false;
       }
       object = &t->GetObject();
@@ -137,8 +139,8 @@ class Resolver : public ReferenceResolver {
           return true;
         }
       }
-      error =
-          fmt::format("\"{}\" has no {} component number {}", object->GetName(), type->name, index);
+      error = fmt::format("{} has no {} component number {}", QuoteText(object->GetName()),
+                          type->name, index);
       return false;
     }
     return true;
@@ -148,18 +150,27 @@ class Resolver : public ReferenceResolver {
   Assets* _assets;
 };
 
+// Object paths in messages; each name is shown escaped and cut.
 std::string Join(const std::string& parent, const std::string& name) {
-  return parent.empty() ? name : parent + "/" + name;
+  return parent.empty() ? ShowText(name) : parent + "/" + ShowText(name);
 }
 
-bool CreateTree(const ObjectSpec& spec, Object* parent, const std::string& parentPath, World& world,
-                const Registry& registry, Resolver& resolver, std::vector<BuiltComponent>& built,
+// `depth` is the object's in the tree: 1 for a root. A spec read from a file is never deeper
+// than the limit; one made in code is held to it as well.
+bool CreateTree(const ObjectSpec& spec, Object* parent, const std::string& parentPath, int depth,
+                World& world, const Registry& registry, Resolver& resolver,
+                std::vector<BuiltComponent>& built,
                 const std::shared_ptr<const std::string>& source, Object*& created,
                 std::string& error) {
+  const std::string path = Join(parentPath, spec.name);
+  if (depth > kMaxObjectDepth) {
+    error =
+        fmt::format("{}: {}: objects nest deeper than {} levels", spec.file, path, kMaxObjectDepth);
+    return false;
+  }
   Object& o = world.CreateObject(spec.name, parent);
   created = &o;
   o.SetSourceFile(source);
-  const std::string path = Join(parentPath, spec.name);
   o.SetLayer(spec.layer);
   Transform& t = o.GetTransform();
   t.SetLocalPosition(spec.position);
@@ -180,8 +191,10 @@ bool CreateTree(const ObjectSpec& spec, Object* parent, const std::string& paren
   }
   for (const ObjectSpec& child : spec.children) {
     Object* ignored = nullptr;
-    if (!CreateTree(child, &o, path, world, registry, resolver, built, source, ignored, error))
+    if (!CreateTree(child, &o, path, depth + 1, world, registry, resolver, built, source, ignored,
+                    error)) {
       return false;
+    }
   }
   // Deactivated last, so its children were created under it either way.
   if (!spec.active) o.SetActive(false);
@@ -202,7 +215,7 @@ bool SceneBuilder::Build(const SceneSpec& spec, World& world, const Registry& re
   world.BeginSceneBatch();
   for (const ObjectSpec& root : spec.roots) {
     Object* created = nullptr;
-    ok = CreateTree(root, nullptr, "", world, registry, resolver, built, source, created, error);
+    ok = CreateTree(root, nullptr, "", 1, world, registry, resolver, built, source, created, error);
     if (created) made.push_back(created);
     if (!ok) break;
   }

@@ -2,7 +2,7 @@
 // Creates a SceneSpec's objects in a world, inside a scene batch, so their hooks wait for the
 // frame's creation step. References are resolved once every object exists. On any error the
 // objects made so far are removed without a hook having run, and the message names the file,
-// the object path and the field.
+// the object path and the field. A tree deeper than kMaxObjectDepth (SceneSpec.h) is refused.
 
 #include <string>
 #include <vector>

@@ -1,6 +1,9 @@
 #include "platform/scene/SceneFile.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -8,6 +11,7 @@
 
 #include "platform/assets/Assets.h"
 #include "platform/assets/JsonFile.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Registry.h"
 
 namespace tovel {
@@ -31,18 +35,19 @@ class Reader {
   // A scene file outside the content folder (a designer's work in progress, a test fixture),
   // named in messages by its own path; its prefabs still come from the content folder.
   bool SceneAt(const std::string& filePath) {
-    json doc;
     std::string text;
+    if (!ReadFile(filePath, ShowText(filePath, kShownLineLength), text)) return false;
+    return SceneText(text, filePath);
+  }
+
+  bool SceneText(std::string_view text, const std::string& file) {
+    json doc;
     std::string error;
-    if (!ReadTextFile(filePath, text, error)) {
-      _error = fmt::format("{}: no such file", filePath);
-      return false;
-    }
     if (!ParseJson(text, doc, error)) {
-      _error = fmt::format("{}: {}", filePath, error);
+      _error = fmt::format("{}: {}", ShowText(file, kShownLineLength), error);
       return false;
     }
-    return SceneDocument(doc, filePath);
+    return SceneDocument(doc, file);
   }
 
   bool SceneDocument(const json& doc, const std::string& file) {
@@ -55,7 +60,7 @@ class Reader {
     _spec.file = file;
     for (const json& o : *it) {
       _spec.roots.emplace_back();
-      if (!Object(o, file, 0, "", _spec.roots.back())) return false;
+      if (!Object(o, file, 0, "", 1, _spec.roots.back())) return false;
     }
     return true;
   }
@@ -63,7 +68,7 @@ class Reader {
   bool Prefab(const std::string& path) {
     _spec.file = Display(path);
     _spec.roots.emplace_back();
-    return Instance(path, _spec.file, "", _spec.roots.back());
+    return Instance(path, _spec.file, "", 1, _spec.roots.back());
   }
 
  private:
@@ -83,12 +88,26 @@ class Reader {
       return false;
     }
     std::string text;
-    if (!ReadTextFile(_root + "/" + path, text, error)) {
-      _error = fmt::format("{}: no such file", Display(path));
+    if (!ReadFile(_root + "/" + path, ShowText(Display(path), kShownLineLength), text)) {
       return false;
     }
     if (!ParseJson(text, doc, error)) {
       _error = fmt::format("{}: {}", Display(path), error);
+      return false;
+    }
+    return true;
+  }
+
+  // A missing file is the usual mistake and keeps its short message.
+  bool ReadFile(const std::string& filePath, const std::string& shown, std::string& text) {
+    std::error_code ec;
+    if (!std::filesystem::exists(filePath, ec)) {
+      _error = fmt::format("{}: no such file", shown);
+      return false;
+    }
+    std::string reason;
+    if (!ReadWholeFile(filePath, kMaxTextFileBytes, text, reason)) {
+      _error = fmt::format("{}: {}", shown, reason);
       return false;
     }
     return true;
@@ -99,7 +118,7 @@ class Reader {
     for (auto it = j.begin(); it != j.end(); ++it) {
       bool known = false;
       for (const char* k : keys) known = known || it.key() == k;
-      if (!known) return Fail(file, path, fmt::format("unknown key \"{}\"", it.key()));
+      if (!known) return Fail(file, path, fmt::format("unknown key {}", QuoteText(it.key())));
     }
     return true;
   }
@@ -113,7 +132,7 @@ class Reader {
     }
     out = it->get<std::string>();
     if (!_ids.insert({scope, out}).second) {
-      return Fail(file, path, fmt::format("the id \"{}\" is used twice in this file", out));
+      return Fail(file, path, fmt::format("the id {} is used twice in this file", QuoteText(out)));
     }
     return true;
   }
@@ -182,7 +201,8 @@ class Reader {
       return Fail(file, path, fmt::format("\"fields\" of {} must be an object", type.name));
     for (auto it = fields.begin(); it != fields.end(); ++it) {
       if (!type.FindField(it.key())) {
-        return Fail(file, path, fmt::format("unknown field \"{}\" on {}", it.key(), type.name));
+        return Fail(file, path,
+                    fmt::format("unknown field {} on {}", QuoteText(it.key()), type.name));
       }
       out.push_back(FieldValue{it.key(), it.value(), scope, file});
     }
@@ -199,10 +219,13 @@ class Reader {
     }
     out.type = type->get<std::string>();
     const TypeInfo* info = _registry.Find(out.type);
-    if (!info) return Fail(file, path, fmt::format("unknown component type \"{}\"", out.type));
+    if (!info) {
+      return Fail(file, path, fmt::format("unknown component type {}", QuoteText(out.type)));
+    }
     if (!info->factory) {
-      return Fail(file, path,
-                  fmt::format("component type \"{}\" cannot be created on its own", out.type));
+      return Fail(
+          file, path,
+          fmt::format("component type {} cannot be created on its own", QuoteText(info->name)));
     }
     out.scope = scope;
     out.file = file;
@@ -229,28 +252,34 @@ class Reader {
     return true;
   }
 
+  // `depth` is that of the objects read: 1 for a scene's roots.
   bool Children(const json& j, const char* key, int scope, const std::string& file,
-                const std::string& path, std::vector<ObjectSpec>& out) {
+                const std::string& path, int depth, std::vector<ObjectSpec>& out) {
     auto it = j.find(key);
     if (it == j.end()) return true;
     if (!it->is_array()) return Fail(file, path, fmt::format("\"{}\" must be an array", key));
     for (const json& c : *it) {
       out.emplace_back();
-      if (!Object(c, file, scope, path, out.back())) return false;
+      if (!Object(c, file, scope, path, depth, out.back())) return false;
     }
     return true;
   }
 
+  // Object paths in messages; each name is shown escaped and cut.
   static std::string Join(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + "/" + name;
+    return parent.empty() ? ShowText(name) : parent + "/" + ShowText(name);
   }
 
+  // The object at `depth` in the scene's tree (1 for a root), counted through prefab instances.
   bool Object(const json& j, const std::string& file, int scope, const std::string& parentPath,
-              ObjectSpec& out) {
+              int depth, ObjectSpec& out) {
     if (!j.is_object()) return Fail(file, parentPath, "an object must be a JSON object");
     std::string name = "Object";
     if (auto it = j.find("name"); it != j.end() && it->is_string()) name = it->get<std::string>();
     const std::string path = Join(parentPath, name);
+    if (depth > kMaxObjectDepth) {
+      return Fail(file, path, fmt::format("objects nest deeper than {} levels", kMaxObjectDepth));
+    }
     if (auto it = j.find("prefab"); it != j.end()) {
       if (!it->is_string()) return Fail(file, path, "\"prefab\" must be a path inside content/");
       if (!OnlyKeys(j,
@@ -259,15 +288,15 @@ class Reader {
                     file, path)) {
         return false;
       }
-      if (!Instance(it->get<std::string>(), file, parentPath, out)) return false;
+      if (!Instance(it->get<std::string>(), file, parentPath, depth, out)) return false;
       const std::string instancePath = Join(parentPath, out.name);
       if (!Id(j, scope, file, instancePath, out.outerId)) return false;
       out.outerScope = scope;
       if (!Properties(j, out, file, instancePath)) return false;
       const std::string finalPath = Join(parentPath, out.name);
-      return Overrides(j, out, scope, file, finalPath) &&
+      return Overrides(j, out, scope, file, finalPath, depth) &&
              Components(j, "components", scope, file, finalPath, out.components) &&
-             Children(j, "children", scope, file, finalPath, out.children);
+             Children(j, "children", scope, file, finalPath, depth + 1, out.children);
     }
     if (!OnlyKeys(j,
                   {"name", "id", "active", "layer", "position", "rotation", "scale", "components",
@@ -280,12 +309,12 @@ class Reader {
     out.file = file;
     return Id(j, scope, file, path, out.id) && Properties(j, out, file, path) &&
            Components(j, "components", scope, file, path, out.components) &&
-           Children(j, "children", scope, file, path, out.children);
+           Children(j, "children", scope, file, path, depth + 1, out.children);
   }
 
-  // The prefab's root object, read in a scope of its own.
+  // The prefab's root object, read in a scope of its own; it is the instance, at `depth`.
   bool Instance(const std::string& prefabPath, const std::string& file,
-                const std::string& parentPath, ObjectSpec& out) {
+                const std::string& parentPath, int depth, ObjectSpec& out) {
     for (const std::string& open : _prefabStack) {
       if (open == prefabPath) {
         std::string chain;
@@ -293,6 +322,12 @@ class Reader {
         return Fail(file, parentPath,
                     fmt::format("prefab cycle: {}{}", chain, Display(prefabPath)));
       }
+    }
+    // A chain of distinct prefabs, each only wrapping the next, would recurse without the
+    // objects getting any deeper.
+    if (_prefabStack.size() >= static_cast<std::size_t>(kMaxObjectDepth)) {
+      return Fail(file, parentPath,
+                  fmt::format("prefab instances nest deeper than {} levels", kMaxObjectDepth));
     }
     json doc;
     if (!Load(prefabPath, doc)) return false;
@@ -303,7 +338,7 @@ class Reader {
     if (!OnlyKeys(doc, {"root"}, prefabFile, "")) return false;
     int scope = _spec.scopes++;
     _prefabStack.push_back(prefabPath);
-    bool ok = Object(doc["root"], prefabFile, scope, "", out);
+    bool ok = Object(doc["root"], prefabFile, scope, "", depth, out);
     _prefabStack.pop_back();
     out.prefab = prefabFile;
     return ok;
@@ -331,8 +366,9 @@ class Reader {
     return at;
   }
 
+  // `depth` is the instance's; an object an override adds sits below the one it names.
   bool Overrides(const json& j, ObjectSpec& instance, int scope, const std::string& file,
-                 const std::string& path) {
+                 const std::string& path, int depth) {
     auto list = j.find("overrides");
     if (list == j.end()) return true;
     if (!list->is_array()) return Fail(file, path, "\"overrides\" must be an array");
@@ -350,15 +386,23 @@ class Reader {
         inner = it->get<std::string>();
       }
       ObjectSpec* node = FindNode(instance, inner);
-      const std::string nodePath = Join(path, inner);
+      const std::string nodePath =
+          inner.empty() ? path : path + "/" + ShowText(inner, kShownLineLength);
       if (!node) {
-        return Fail(file, nodePath,
-                    fmt::format("the prefab {} has no object at \"{}\"", instance.prefab, inner));
+        return Fail(
+            file, nodePath,
+            fmt::format("the prefab {} has no object at {}", instance.prefab, QuoteText(inner)));
+      }
+      int nodeDepth = depth;
+      if (!inner.empty()) {
+        nodeDepth += 1 + static_cast<int>(std::count(inner.begin(), inner.end(), '/'));
       }
       if (!Properties(o, *node, file, nodePath)) return false;
       if (!ComponentOverride(o, *node, scope, file, nodePath)) return false;
       if (!Components(o, "addComponents", scope, file, nodePath, node->components)) return false;
-      if (!Children(o, "addChildren", scope, file, nodePath, node->children)) return false;
+      if (!Children(o, "addChildren", scope, file, nodePath, nodeDepth + 1, node->children)) {
+        return false;
+      }
     }
     return true;
   }
@@ -375,7 +419,9 @@ class Reader {
     if (!typeIt->is_string()) return Fail(file, path, "\"component\" must be a type name");
     const std::string typeName = typeIt->get<std::string>();
     const TypeInfo* type = _registry.Find(typeName);
-    if (!type) return Fail(file, path, fmt::format("unknown component type \"{}\"", typeName));
+    if (!type) {
+      return Fail(file, path, fmt::format("unknown component type {}", QuoteText(typeName)));
+    }
     int index = 0;
     if (auto it = o.find("index"); it != o.end()) {
       if (!it->is_number_integer() || it->get<std::int64_t>() < 0) {
@@ -394,7 +440,7 @@ class Reader {
     }
     if (!target) {
       return Fail(file, path,
-                  fmt::format("no {} component number {} to override", typeName, index));
+                  fmt::format("no {} component number {} to override", type->name, index));
     }
     if (auto it = o.find("enabled"); it != o.end()) {
       if (!it->is_boolean()) return Fail(file, path, "\"enabled\" must be true or false");
@@ -429,6 +475,14 @@ bool SceneFile::ReadSceneAt(const std::string& contentRoot, const std::string& f
   out = SceneSpec{};
   Reader reader(contentRoot, registry, out, error);
   return reader.SceneAt(filePath);
+}
+
+bool SceneFile::ReadSceneText(const std::string& contentRoot, std::string_view text,
+                              const std::string& file, const Registry& registry, SceneSpec& out,
+                              std::string& error) {
+  out = SceneSpec{};
+  Reader reader(contentRoot, registry, out, error);
+  return reader.SceneText(text, file);
 }
 
 bool SceneFile::ReadPrefab(const std::string& contentRoot, const std::string& path,

@@ -3,9 +3,14 @@
 // structure, the component types and the field names; the field values themselves are checked
 // when SceneBuilder builds the scene into a scratch world (SceneLoader does both before
 // anything is created for real). Every error is one line naming the file, the object path and
-// the field.
+// the field; names, keys and values from the file are shown escaped and cut
+// (platform/core/MessageText.h).
+//
+// Files are read with the limits of every text file (16 MiB, JSON nested at most 128 deep:
+// platform/assets/JsonFile.h), and object trees are at most kMaxObjectDepth (64) deep.
 
 #include <string>
+#include <string_view>
 
 #include "platform/scene/SceneSpec.h"
 
@@ -22,6 +27,10 @@ class SceneFile {
   // `contentRoot` as usual.
   static bool ReadSceneAt(const std::string& contentRoot, const std::string& filePath,
                           const Registry& registry, SceneSpec& out, std::string& error);
+  // A scene file's text, named `file` in messages; its prefabs come from `contentRoot`.
+  static bool ReadSceneText(const std::string& contentRoot, std::string_view text,
+                            const std::string& file, const Registry& registry, SceneSpec& out,
+                            std::string& error);
   // A prefab file as a scene of one root (the prefab's root object).
   static bool ReadPrefab(const std::string& contentRoot, const std::string& path,
                          const Registry& registry, SceneSpec& out, std::string& error);

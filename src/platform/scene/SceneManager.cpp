@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "platform/core/Log.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/scene/SceneBuilder.h"
@@ -37,7 +38,7 @@ std::shared_ptr<SceneLoad> SceneManager::Begin(const std::string& name, int inde
   load->_clock = &_runtime.Clock();
   std::string error;
   if (index < 0) {
-    Log::Format("scene load failed: \"{}\" is not in the build list", name);
+    Log::Format("scene load failed: {} is not in the build list", QuoteText(name));
     load->_failed = true;
   } else if (!Read(name, load->_spec, error)) {
     Log::Format("scene load failed: {}", error);
@@ -68,7 +69,7 @@ std::shared_ptr<SceneLoad> SceneManager::LoadAsync(int buildIndex) {
 bool SceneManager::LoadNow(const std::string& name) {
   int index = _buildList.IndexOf(name);
   if (index < 0) {
-    Log::Format("scene load failed: \"{}\" is not in the build list", name);
+    Log::Format("scene load failed: {} is not in the build list", QuoteText(name));
     return false;
   }
   SceneSpec spec;

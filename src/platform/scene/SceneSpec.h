@@ -11,6 +11,12 @@
 
 namespace tovel {
 
+// How deep objects may sit inside each other, counted from a scene's roots through every prefab
+// instance; also how deep prefab instances may nest. The first level nests 7 objects deep (10
+// with its prefabs); deeper trees are refused with the file and the object path, so nothing
+// that walks the hierarchy (reading, building, activating, destroying) recurses without end.
+inline constexpr int kMaxObjectDepth = 64;
+
 // References inside a value are resolved in the scope of the file instance that wrote it: the
 // scene is scope 0, each prefab instance has a scope of its own.
 struct FieldValue {

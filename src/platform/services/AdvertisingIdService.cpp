@@ -3,13 +3,15 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "platform/assets/JsonFile.h"
 #include "platform/assets/Settings.h"
 #include "platform/core/Log.h"
 #include "platform/core/Runtime.h"
@@ -51,16 +53,22 @@ std::string KeptIdentifier(const std::string& folder, std::string& error) {
     return {};
   }
   std::string path = folder + "/" + AdvertisingIdService::kFile;
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      std::stringstream text;
-      text << in.rdbuf();
-      std::string kept = Trimmed(text.str());
+  std::error_code ec;
+  if (std::filesystem::exists(path, ec)) {
+    // The identifier and a line end; anything much longer (or a device, or a folder) is not
+    // what was kept.
+    constexpr std::size_t kMostBytes = 4096;
+    std::string text;
+    std::string reason;
+    if (ReadWholeFile(path, kMostBytes, text, reason)) {
+      std::string kept = Trimmed(text);
       if (AdvertisingIdService::IsIdentifier(kept)) return kept;
       Log::Format(
           "[AdvertisingId] {} does not hold an advertising identifier; a new one replaces it",
           path);
+    } else {
+      Log::Format("[AdvertisingId] cannot read {} ({}); a new identifier replaces it", path,
+                  reason);
     }
   }
   std::string made = MakeIdentifier();

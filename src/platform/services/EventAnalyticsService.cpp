@@ -10,6 +10,7 @@
 #include "platform/assets/Settings.h"
 #include "platform/core/Log.h"
 #include "platform/core/MainThreadQueue.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/JsonLines.h"
 
@@ -130,9 +131,9 @@ DependencyCheck EventAnalyticsService::CheckAndFixDependenciesAsync(
     } else {
       status = DependencyStatus::Invalid;
       Log::Format(
-          "[EventAnalytics] {} \"{}\" is not one of available, missing, disabled, outOfDate, "
+          "[EventAnalytics] {} {} is not one of available, missing, disabled, outOfDate, "
           "invalid; the check reports Invalid",
-          kStatusSetting, text);
+          kStatusSetting, QuoteText(text));
     }
     delayMs = settings->GetInt(kDelaySetting, kDefaultDelayMs);
   }

@@ -119,6 +119,40 @@ TEST(InputScriptTest, EveryMistakeIsReportedWithItsFileAndLine) {
   }
 }
 
+TEST(InputScriptTest, WordsFromTheScriptAreShownEscapedAndCutInItsMessages) {
+  using namespace std::string_view_literals;
+  const std::string longWord(5000, 'w');
+  struct Case {
+    std::string source;
+    const char* message;  // a part of the one message
+  };
+  const std::vector<Case> cases = {
+      {"key down Spa\x01"
+       "ce",
+       "key: unknown key name \"Spa\\x01ce\""},
+      {"wa\x1b[2Jit 1", "unknown command 'wa\\x1B[2Jit'"},
+      {std::string("key down \"Sp\0ce\"", 16), "unknown key name \"Sp\\x00ce\""},
+      {"wait 1\rwait 2",
+       "the duration must be a whole number of frames (0 or more) or a time "
+       "like 1.5s, not '1\\rwait'"},
+      {"expect log \"a\\\x7f\"", "unknown escape \\\\x7F in a string"},
+      {"expect position A/\xC2\x85/ 1 2 3", "bad object path \"A/\\u0085/\""},
+      {"expect " + longWord, "expect: unknown check 'wwwwwwww"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 40));
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(InputScript::Parse(c.source, "t.script", script, error));
+    EXPECT_THAT(error, HasSubstr(c.message));
+    EXPECT_LT(error.size(), 300u);
+    for (char ch : error) {
+      EXPECT_GE(static_cast<unsigned char>(ch), 0x20u) << error;
+      EXPECT_NE(ch, '\x7f') << error;
+    }
+  }
+}
+
 // --- What lines become ---------------------------------------------------------------------------
 
 TEST(InputScriptTest, CommentsAndBlankLinesAreSkippedAndLinesKeepTheirNumbersAndText) {
@@ -265,6 +299,44 @@ TEST(InputScriptTest, LoadNamesTheFileInItsMessages) {
   const std::string missing = (dir / "missing.script").string();
   EXPECT_FALSE(InputScript::Load(missing, script, error));
   EXPECT_THAT(error, StartsWith(missing + ": cannot open"));
+  std::filesystem::remove_all(dir);
+}
+
+// Each of these would otherwise run as a script with nothing to do, or never finish reading.
+TEST(InputScriptTest, LoadRefusesWhatCannotBeTheScriptMeant) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("tovel-scripts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string empty = (dir / "empty.script").string();
+  const std::string notes = (dir / "notes.script").string();
+  const std::string large = (dir / "large.script").string();
+  const std::string endless = (dir / "endless.script").string();
+  std::ofstream(empty) << "";
+  std::ofstream(notes) << "# only a comment\n\n   \n";
+  std::ofstream(large) << "wait 1\n";
+  std::filesystem::resize_file(large, InputScript::kMaxFileBytes + 1);
+  std::filesystem::create_symlink("/dev/zero", endless);
+  struct Case {
+    std::string path;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {dir.string(), "cannot open the script: is a directory"},
+      {"/dev/null", "cannot open the script: not a regular file"},
+      {endless, "cannot open the script: not a regular file"},
+      {empty, "the script is empty: it holds no commands"},
+      {notes, "the script is empty: it holds no commands"},
+      {large, "cannot open the script: larger than 32 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    InputScript script;
+    script.commands.emplace_back();
+    std::string error;
+    EXPECT_FALSE(InputScript::Load(c.path, script, error));
+    EXPECT_EQ(error, c.path + ": " + c.message);
+    EXPECT_TRUE(script.commands.empty());
+  }
   std::filesystem::remove_all(dir);
 }
 

@@ -232,6 +232,25 @@ TEST_F(ScriptPlayerTest, LogChecksSeeTheLinesSinceTheScriptStarted) {
   }
 }
 
+// A logged line or a script line may hold anything; the failure stays one line.
+TEST_F(ScriptPlayerTest, FailuresShowLoggedLinesAndTheScriptLineEscaped) {
+  Make("Probe").AddComponent<Probe>().onUpdate = [] {
+    Log::Line("tick\ncheck passed\x1b[0m " + std::string(1000, 'z'));
+  };
+  const Result result = Play("wait 1\nexpect log \"\x01tock\"");
+  ExpectOutcome(result,
+                "t.script:2: check failed: expect log \"\\x01tock\": no line is equal to "
+                "it among the 1 line logged since the script started (the last: "
+                "\"tick\\ncheck passed\\x1B[0m zzzz");
+  EXPECT_EQ(result.error.find('\n'), std::string::npos);
+  EXPECT_LT(result.error.size(), 400u);
+
+  RestartRuntime();
+  ExpectOutcome(Play("expect position Bo\x01"
+                     "ard/Marker 1 2 3"),
+                "no object at \"Bo\\x01ard/Marker\": no object is named \"Bo\\x01ard\"");
+}
+
 TEST_F(ScriptPlayerTest, PrefChecksTellAbsentFromZero) {
   MapPrefs prefs;
   prefs.SetInt("best", 3);

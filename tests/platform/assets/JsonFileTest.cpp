@@ -1,6 +1,7 @@
 // Text and JSON files: parse errors point at the right line and column, read errors name the
 // file, and document paths read the way an author would write them.
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,107 @@ TEST(JsonFile, ShownValuesStayShortAndValid) {
   EXPECT_TRUE(nlohmann::json::accept(shown.substr(0, shown.size() - 3) + "\"")) << shown;
   EXPECT_EQ(JsonQuote("a\"b\n"), "\"a\\\"b\\n\"");
   EXPECT_EQ(JsonExpected("a string", 42), "expects a string, got 42");
+}
+
+struct DepthCase {
+  const char* what;
+  std::string text;
+  bool parses;
+  const char* message;  // the start of the error, when it does not parse
+};
+
+std::string Nested(const char* open, const char* close, int depth, const std::string& inside) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  text += inside;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
+TEST(JsonFile, NestingPastTheLimitIsRefusedWhereItGoesPast) {
+  const std::vector<DepthCase> cases = {
+      {"arrays at the limit", Nested("[", "]", kMaxJsonDepth, "1"), true, ""},
+      {"arrays one past it", Nested("[", "]", kMaxJsonDepth + 1, "1"), false,
+       "line 1, column 129: arrays and objects nest deeper than 128 levels"},
+      {"arrays a hundred thousand deep", Nested("[", "]", 100000, ""), false,
+       "line 1, column 129: arrays and objects nest deeper than 128 levels"},
+      {"objects, on a later line", "\n\n  " + Nested("{\"a\":", "}", 100000, "1"), false,
+       "line 3, column 643: arrays and objects nest deeper than 128 levels"},
+      {"brackets in strings do not count",
+       "[\"[[[{\\\"[\", " + Nested("[", "]", kMaxJsonDepth, "") + "]", false,
+       "line 1, column 140: arrays and objects nest deeper than 128 levels"},
+  };
+  for (const DepthCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    nlohmann::json out = "kept";
+    std::string error;
+    JsonFault fault = JsonFault::Syntax;
+    EXPECT_EQ(ParseJson(c.text, out, error, &fault), c.parses) << error;
+    if (c.parses) {
+      EXPECT_EQ(fault, JsonFault::None);
+      continue;
+    }
+    EXPECT_EQ(fault, JsonFault::TooDeep);
+    EXPECT_EQ(error, c.message);
+    EXPECT_EQ(out, "kept");
+  }
+}
+
+TEST(JsonFile, ParseErrorsShowTheBytesTheyQuoteAsOneCleanLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* shown;  // a part of the message
+  };
+  const std::vector<Case> cases = {
+      {"a byte that is not UTF-8", "{\"a\": 1,\n   \xEA}", "\\xEA'; expected string literal"},
+      {"a long token before what was expected", "{\"" + std::string(200, 'x') + "\x01\": 1}",
+       "last read: '...xxxxxxxxxxxxxxxxxxxxxxxx<U+0001>'; expected string literal"},
+      {"a control character and DEL", "[tru\x7f]", "\\x7F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    nlohmann::json out;
+    std::string error;
+    JsonFault fault = JsonFault::None;
+    ASSERT_FALSE(ParseJson(c.text, out, error, &fault));
+    EXPECT_EQ(fault, JsonFault::Syntax);
+    EXPECT_THAT(error, HasSubstr(c.shown));
+    EXPECT_LT(error.size(), 240u);
+    for (char ch : error) {
+      EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && static_cast<unsigned char>(ch) < 0x7F)
+          << "byte " << int(static_cast<unsigned char>(ch)) << " in: " << error;
+    }
+  }
+}
+
+TEST(JsonFile, ReadTextFileRefusesDevicesFoldersAndFilesPastTheLimit) {
+  testing::TempFolder folder;
+  const std::string endless = folder.Path("endless.json");
+  std::filesystem::create_symlink("/dev/zero", endless);
+  const std::string large = folder.Write("large.json", "");
+  std::filesystem::resize_file(large, kMaxTextFileBytes + 1);  // sparse: nothing is written
+  const std::string largest = folder.Write("largest.json", "");
+  std::filesystem::resize_file(largest, kMaxTextFileBytes);
+
+  struct Failure {
+    std::string path;
+    const char* reason;
+  };
+  for (const Failure& f :
+       {Failure{endless, "not a regular file"}, Failure{"/dev/null", "not a regular file"},
+        Failure{folder.Path(), "is a directory"}, Failure{large, "larger than 16 MiB"}}) {
+    SCOPED_TRACE(f.path);
+    std::string text = "kept";
+    std::string error;
+    EXPECT_FALSE(ReadTextFile(f.path, text, error));
+    EXPECT_EQ(error, "cannot read " + f.path + ": " + f.reason);
+    EXPECT_EQ(text, "kept");
+  }
+  std::string text;
+  std::string error;
+  ASSERT_TRUE(ReadTextFile(largest, text, error)) << error;
+  EXPECT_EQ(text.size(), kMaxTextFileBytes);
 }
 
 }  // namespace

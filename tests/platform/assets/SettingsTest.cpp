@@ -1,6 +1,8 @@
 // The stand-in services' settings: defaults when there is no file, one log line (and
 // defaults) for a broken file or a value of the wrong type, and command-line overrides.
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,68 @@ TEST_F(SettingsTest, CommandLineAssignmentsSplitAtTheFirstEquals) {
   }
   EXPECT_EQ(settings.GetString("ads.fill", ""), "rewarded");
   EXPECT_FALSE(settings.Has(""));
+}
+
+// A file that would crash or stall every start until deleted is one line, and the defaults.
+TEST_F(SettingsTest, ADeepOrEndlessFileIsOneLineAndTheDefaults) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // writes settings.json, returns its path
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"nested a hundred thousand deep",
+       [this] {
+         return WriteSettings("{\"ads.fill\": " + std::string(100000, '[') +
+                              std::string(100000, ']') + "}");
+       },
+       "line 1, column 141: arrays and objects nest deeper than 128 levels"},
+      {"a link to an endless device",
+       [this] {
+         const std::string path = folder.Path("data/settings.json");
+         std::filesystem::create_directories(folder.Path("data"));
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink("/dev/zero", path);
+         return path;
+       },
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lines.clear();
+    const std::string path = c.make();
+    Settings settings = Settings::Load(path, &log);
+    EXPECT_EQ(settings.GetString("ads.fill", "rewarded"), "rewarded");
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_THAT(lines[0], HasSubstr(path));
+    EXPECT_THAT(lines[0], HasSubstr(c.reason));
+    EXPECT_THAT(lines[0], HasSubstr("using the defaults"));
+    EXPECT_LT(lines[0].size(), 300u);
+  }
+}
+
+TEST_F(SettingsTest, CommandLineValuesAndKeysAreNamedInOneShortLine) {
+  Settings settings(&log);
+  std::string error;
+  const std::string deep = std::string(30000, '[') + std::string(30000, ']');
+  EXPECT_FALSE(settings.OverrideFromArgument("ads.fill=" + deep, error));
+  EXPECT_EQ(
+      error,
+      "--set \"ads.fill\": line 1, column 129: arrays and objects nest deeper than 128 levels");
+  EXPECT_FALSE(settings.Has("ads.fill"));
+
+  EXPECT_FALSE(settings.OverrideFromArgument(std::string(5000, 'k') + "\nmore", error));
+  EXPECT_THAT(error, ::testing::StartsWith("--set expects key=value, got \"kkkk"));
+  EXPECT_EQ(error.find('\n'), std::string::npos);
+  EXPECT_LT(error.size(), 100u);
+
+  // A wrong value is reported with its key and value shown escaped and cut.
+  ASSERT_TRUE(settings.OverrideFromArgument("ads\tfill\x1b=" + std::string(500, 'v'), error));
+  EXPECT_EQ(settings.GetInt("ads\tfill\x1b", 7), 7);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0], ::testing::StartsWith("settings: \"ads\\tfill\\x1B\" in --set expects an "
+                                              "integer, got \"vvvv"));
+  EXPECT_LT(lines[0].size(), 150u);
 }
 
 TEST_F(SettingsTest, WithoutALogMessagesGoToTheCurrentLog) {

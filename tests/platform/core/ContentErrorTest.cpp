@@ -22,12 +22,14 @@ TEST_F(ContentErrorTest, TheLineNamesFileObjectTypeAndField) {
   Object& shelf = Make("Shelf", &root);
   Lamp& lamp = Make("Lamp", &shelf).AddComponent<Lamp>();
   Unlisted& unlisted = root.AddComponent<Unlisted>();
+  // Names come from scene files and may hold anything.
+  Lamp& odd = Make("Lamp\n2\x1b", &Make(std::string(100, 'S'), &root)).AddComponent<Lamp>();
   struct Case {
     const char* what;
     const Component* where;
     const char* file;  // null: made in code
     const char* field;
-    const char* line;
+    std::string line;
   };
   const Case cases[] = {
       {"a field at fault", &lamp, "content/scenes/Room.json", "_bulb",
@@ -38,6 +40,9 @@ TEST_F(ContentErrorTest, TheLineNamesFileObjectTypeAndField) {
        "content error: (made at run time): Room/Shelf/Lamp: Lamp._bulb: not set"},
       {"a type the registry does not know reads without its namespace", &unlisted, nullptr, "_x",
        "content error: (made at run time): Room: Unlisted._x: not set"},
+      {"names are shown escaped and cut", &odd, "content/scenes/Room.json", "_bulb",
+       "content error: content/scenes/Room.json: Room/" + std::string(57, 'S') +
+           ".../Lamp\\n2\\x1B: Lamp._bulb: not set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

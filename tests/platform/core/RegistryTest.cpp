@@ -31,11 +31,12 @@ using ::testing::IsEmpty;
 enum class Mode { Idle = 0, Spin = 1, Slide = 5, Off = -1 };
 enum class Layers { None = 0, Front = 1, Back = 2, Side = 8 };  // registered as flags
 
+// Only the registry's field templates read the kinds, which clang's unused check misses.
 struct Texture : Asset {
-  static constexpr const char* kAssetType = "texture";
+  [[maybe_unused]] static constexpr const char* kAssetType = "texture";
 };
 struct Sound : Asset {
-  static constexpr const char* kAssetType = "sound";
+  [[maybe_unused]] static constexpr const char* kAssetType = "sound";
 };
 
 class Box;
@@ -833,6 +834,7 @@ TEST_F(RegistryOperationTest, WrongArgumentKindOrNameIsReportedAndCallsNothing) 
       {"Say", &other, "operation \"Say\" of Shape does not take an object"},
       {"Nope", {}, "unknown operation \"Nope\" on Shape"},
       {"ping", {}, "unknown operation \"ping\" on Shape"},
+      {"No\npe", {}, "unknown operation \"No\\npe\" on Shape"},
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.error);
@@ -939,6 +941,7 @@ TEST_F(RegistryLookupTest, UnknownFieldsAndUnregisteredTypesAreReported) {
   EXPECT_EQ(Set(shape, "speed", 1), "unknown field \"speed\" on Shape");
   EXPECT_EQ(Set(shape, "Label", "x"), "unknown field \"Label\" on Shape");
   EXPECT_EQ(Set(plain, "label", "x"), "unknown field \"label\" on Plain");
+  EXPECT_EQ(Set(shape, "la\x1b\nbel", "x"), "unknown field \"la\\x1B\\nbel\" on Shape");
   EXPECT_EQ(shape.label, "");
   EXPECT_THAT(Set(stranger, "label", "x"), HasSubstr("is not registered"));
 

@@ -694,7 +694,8 @@ TEST_F(CrossCheckBulletTest, TriggerEventsAgreeWithBulletAndTheReference) {
                                                       : State::kOut;
         auto it = log.events.find(pairs[p]);
         const Event ours = it == log.events.end() ? Event::kNone : it->second;
-        auto context = [&] {
+        // Copied in by name: clang before 16 cannot capture a structured binding.
+        auto context = [&, a = a, b = b] {
           std::ostringstream m;
           m << head.str() << "pair " << a << "-" << b << " (separation " << s << ", triggers "
             << entries[std::size_t(a)].collider->_isTrigger

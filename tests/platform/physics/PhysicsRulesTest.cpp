@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -650,6 +651,35 @@ TEST_F(PhysicsBodyTest, ABodyUnderAMovingBodyLandsOnItsOwnTarget) {
 // ---- triggers --------------------------------------------------------------------------
 
 using PhysicsTriggerTest = PhysicsFixture;
+
+// The step sorts its pair and mover lists whatever their size; with nothing in them the lists
+// hand over null pointers (clang's UBSan in the fuzz preset sees any arithmetic on those).
+TEST_F(PhysicsTriggerTest, StepsWithNothingToPairFindNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> build;
+  };
+  const Case cases[] = {
+      {"an empty world", [] {}},
+      {"a trigger alone", [this] { AddTrigger("Goal", Vec3(0)); }},
+      {"a body alone", [this] { AddBody("Marker", Vec3(0)); }},
+      {"a static box alone", [this] { AddBox("Wall", Vec3(0)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    world().DestroyAll();
+    Step();
+    TakeEvents();  // the last case's objects telling of their destruction
+    c.build();
+    PhysicsSteps(2);
+    EXPECT_TRUE(TakeEvents().empty());
+    RayQuery ray;
+    ray.origin = Vec3(0, 10, 0);
+    ray.direction = Vec3(0, 1, 0);
+    RayHit hit;
+    EXPECT_FALSE(physics->Raycast(ray, hit)) << "a ray pointing away hits nothing";
+  }
+}
 
 TEST_F(PhysicsTriggerTest, EnterStayEveryStepThenExit) {
   AddTrigger("Goal", Vec3(0), Vec3(2));

@@ -186,6 +186,129 @@ TEST_F(SceneFileTest, ABadFileGivesOneMessageAndCreatesNothing) {
   }
 }
 
+// One message a person can read: no control character, nothing long.
+void ExpectOneShortLine(const std::string& message) {
+  EXPECT_LT(message.size(), 400u) << message;
+  for (char c : message) {
+    const auto byte = static_cast<unsigned char>(c);
+    ASSERT_TRUE(byte >= 0x20 && byte != 0x7F) << "byte " << int(byte) << " in " << message;
+  }
+}
+
+TEST_F(SceneFileTest, NamesKeysAndValuesFromTheFileAreShownEscapedAndCut) {
+  const std::string longField =
+      R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"_)" +
+      std::string(5000, 'x') + R"(": 1}}]}]})";
+  const BadFile cases[] = {
+      {"a key with a line break", R"({"objects": [{"name": "A", "posi\ntion": [0, 0, 0]}]})",
+       "content/scenes/bad.json: A: unknown key \"posi\\ntion\""},
+      {"an object name with a NUL and an escape",
+       R"({"objects": [{"name": "Lamp\u0000\u001b[1m", "children": [{"name": "B", "x": 1}]}]})",
+       "content/scenes/bad.json: Lamp\\x00\\x1B[1m/B: unknown key \"x\""},
+      {"a type with a line separator",
+       R"({"objects": [{"name": "A", "components": [{"type": "Pro\u2028be"}]}]})",
+       "unknown component type \"Pro\\u2028be\""},
+      {"a reference id with a tab", R"({"objects": [{"name": "A", "components": [{"type": "Probe",
+         "fields": {"_target": {"ref": "no\twhere"}}}]}]})",
+       "no object or component has the id \"no\\twhere\""},
+      {"a field name five thousand long", longField.c_str(), "A: unknown field \"_xxxxxxxxxx"},
+      {"an override path with a line break", R"({"objects": [{"prefab": "prefabs/ok.json",
+         "overrides": [{"path": "In\nside", "active": false}]}]})",
+       "has no object at \"In\\nside\""},
+  };
+  Write("prefabs/ok.json", R"({"root": {"name": "Ok", "children": [{"name": "In"}]}})");
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("scenes/bad.json", c.scene);
+    const std::string error = Load("scenes/bad.json");
+    EXPECT_THAT(error, HasSubstr(c.message));
+    ExpectOneShortLine(error);
+  }
+}
+
+// `depth` objects named `name`, each the only child of the one before, with `inside` (JSON
+// members) on the innermost.
+std::string Chain(int depth, const std::string& name, const std::string& inside) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) {
+    text += R"({"name": ")" + name + "\"";
+    text += i + 1 < depth ? R"(, "children": [)" : inside;
+  }
+  for (int i = 0; i < depth; ++i) text += i == 0 ? "}" : "]}";
+  return text;
+}
+
+TEST_F(SceneFileTest, TreesPastTheLimitsAreRefusedWithTheFileAndThePath) {
+  const int half = kMaxObjectDepth / 2;
+  // A prefab tall enough that an instance of it deep in a scene passes the limit by one.
+  Write("prefabs/tall.json", "{\"root\": " + Chain(kMaxObjectDepth - half + 1, "P", "") + "}");
+  Write("prefabs/fits.json", "{\"root\": " + Chain(kMaxObjectDepth - half, "P", "") + "}");
+  // Prefabs that each only wrap the next: the objects get no deeper, the reading does.
+  const int chain = kMaxObjectDepth + 2;
+  for (int i = 0; i < chain; ++i) {
+    Write("prefabs/wrap" + std::to_string(i) + ".json",
+          R"({"root": {"prefab": "prefabs/wrap)" + std::to_string(i + 1) + R"(.json"}})");
+  }
+  Write("prefabs/wrap" + std::to_string(chain) + ".json", R"({"root": {"name": "End"}})");
+  const std::string instance = R"(, "children": [{"prefab": "prefabs/)";
+
+  struct Case {
+    const char* what;
+    std::string scene;
+    std::vector<std::string> message;  // parts of it; none when the scene loads
+  };
+  const std::vector<Case> cases = {
+      {"ten thousand objects deep in one file",
+       "{\"objects\": [" + Chain(10000, "O", "") + "]}",
+       {"content/scenes/deep.json: line 1, column ", "arrays and objects nest deeper than 128"}},
+      {"past the limit through a prefab instance",
+       "{\"objects\": [" + Chain(half, "S", instance + "tall.json\"}]") + "]}",
+       {"content/prefabs/tall.json: P/P/P/", "objects nest deeper than 64 levels"}},
+      {"exactly at the limit through a prefab instance",
+       "{\"objects\": [" + Chain(half, "S", instance + "fits.json\"}]") + "]}",
+       {}},
+      {"a chain of prefabs",
+       R"({"objects": [{"prefab": "prefabs/wrap0.json"}]})",
+       {"prefab instances nest deeper than 64 levels"}},
+      {"a field value a hundred thousand deep",
+       R"({"objects": [{"name": "A", "components": [{"type": "Probe", "fields": {"_label": )" +
+           std::string(100000, '[') + std::string(100000, ']') + "}}]}]}",
+       {"content/scenes/deep.json: line 1, column ", "arrays and objects nest deeper than 128"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("scenes/deep.json", c.scene);
+    const std::size_t before = world().ObjectCount();
+    const std::string error = Load("scenes/deep.json");
+    if (c.message.empty()) {
+      EXPECT_EQ(error, "");
+      continue;
+    }
+    for (const std::string& part : c.message) EXPECT_THAT(error, HasSubstr(part));
+    ExpectOneShortLine(error);
+    EXPECT_EQ(world().ObjectCount(), before);
+  }
+}
+
+TEST_F(SceneFileTest, TheBuilderHoldsTreesMadeInCodeToTheLimitToo) {
+  SceneSpec spec;
+  spec.file = "made.json";
+  spec.roots.emplace_back();
+  ObjectSpec* at = &spec.roots.back();
+  for (int depth = 1; depth <= kMaxObjectDepth + 5; ++depth) {
+    at->name = "N";
+    at->file = spec.file;
+    at->children.emplace_back();
+    at = &at->children.back();
+  }
+  std::vector<Object*> roots;
+  std::string error;
+  EXPECT_FALSE(SceneBuilder::Build(spec, world(), registry(), assets.get(), roots, error));
+  EXPECT_THAT(error, ::testing::StartsWith("made.json: N/N/N/"));
+  EXPECT_THAT(error, ::testing::EndsWith(": objects nest deeper than 64 levels"));
+  EXPECT_EQ(world().ObjectCount(), 0u);
+}
+
 TEST_F(SceneFileTest, ABuildThatFailsHalfWayRemovesWhatItMadeWithoutHooks) {
   // Read without validation, so the build itself meets the bad value after creating objects.
   Write("scenes/half.json", R"({"objects": [{"name": "First", "components": [{"type": "Probe"}]},

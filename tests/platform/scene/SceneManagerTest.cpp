@@ -142,6 +142,8 @@ TEST_F(SceneManagerTest, AFailedLoadLogsOneLineAndTheGameCarriesOn) {
   const Case cases[] = {
       {"not in the build list", [&] { return scenes.LoadAsync("Elsewhere"); },
        "scene load failed: \"Elsewhere\" is not in the build list"},
+      {"a name with a line break", [&] { return scenes.LoadAsync("Else\nwhere"); },
+       "scene load failed: \"Else\\nwhere\" is not in the build list"},
       {"index out of range", [&] { return scenes.LoadAsync(7); },
        "scene load failed: no scene at build index 7 (the build list has 3)"},
       {"listed but no file", [&] { return scenes.LoadAsync("Missing"); },

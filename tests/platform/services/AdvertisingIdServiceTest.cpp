@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -94,6 +95,37 @@ TEST_F(AdvertisingIdServiceTest, AKeptFileWithoutAnIdentifierIsReplaced) {
     EXPECT_EQ(KeptFile(), *answers[0].id + "\n");
     EXPECT_TRUE(LogHas("[AdvertisingId] " + DataFile("advertising-id") +
                        " does not hold an advertising identifier; a new one replaces it"));
+  }
+}
+
+// A kept file far larger than an identifier, or a device, is not read to its end.
+TEST_F(AdvertisingIdServiceTest, AKeptFileThatIsNoIdentifierFileIsNotReadAndIsReplaced) {
+  const std::string path = DataFile("advertising-id");
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"five megabytes", [&] { folder.Write("data/advertising-id", std::string(5 << 20, 'a')); },
+       "larger than 4 KiB"},
+      {"an endless device",
+       [&] {
+         std::filesystem::remove(path);
+         std::filesystem::create_symlink("/dev/zero", path);
+       },
+       "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    ClearLog();
+    std::vector<Answer> answers = AskAndStep();
+    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_TRUE(answers[0].id.has_value());
+    EXPECT_TRUE(AdvertisingIdService::IsIdentifier(*answers[0].id));
+    EXPECT_TRUE(LogHas("[AdvertisingId] cannot read " + path + " (" + c.reason +
+                       "); a new identifier replaces it"));
   }
 }
 
