@@ -50,9 +50,17 @@ TEST(HeadlessRunner, ExitStatusAndMessageForEachOutcome) {
       {"an empty device as the script", "run --headless --scene Sandbox --script /dev/null", 1,
        "/dev/null: cannot open the script: not a regular file"},
       {"a --set value nested too deep",
-       "run --headless --scene Sandbox --frames 1 --set 'ads.fill=" + std::string(30000, '[') +
-           std::string(30000, ']') + "'",
-       1, "--set \"ads.fill\": line 1, column 129: arrays and objects nest deeper than 128 levels"},
+       "run --headless --scene Sandbox --frames 1 --set 'games.signedIn=" +
+           std::string(30000, '[') + std::string(30000, ']') + "'",
+       1,
+       "--set \"games.signedIn\": line 1, column 129: arrays and objects nest deeper than 128 "
+       "levels"},
+      {"a --set of a setting nothing reads, which the message lists",
+       "run --scene Sandbox --frames 1 --set games.signedin=false", 1,
+       "tovel: --set \"games.signedin\": no such setting (the settings: "
+       "advertising.trackingEnabled, advertising.error, "},
+      {"a --set of a known setting", "run --scene Sandbox --frames 1 --set games.signedIn=false", 0,
+       ""},
       {"a bad scene names the file, the object and the key", "run --headless --scene Broken", 1,
        "content/scenes/Broken.json: Board/Cell: unknown key \"positon\""},
       {"a level without its root stops the run with one content error",
@@ -191,6 +199,25 @@ TEST(HeadlessRunner, TheDataFolderGetsTheLogAndTheStore) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_TRUE(fs::exists(dir / "prefs.sqlite"));
   fs::remove_all(dir);
+}
+
+// A key in settings.json that nothing reads is a typo whose setting silently does nothing: the
+// run says so once and goes on with the rest of the file.
+TEST(HeadlessRunner, ASettingsFileKeyNothingReadsIsSaidOnce) {
+  tovel::testing::TempFolder data;
+  {
+    std::ofstream file(data.Path("settings.json"));
+    file << R"({"games.signedin": false, "audio.logStarts": true})";
+  }
+  const Result r =
+      RunTovel("run --scene Level0101 --frames 3 --data-dir " + data.Path(), "content");
+  EXPECT_EQ(r.status, 0) << r.out;
+  const std::string said = "settings: " + data.Path("settings.json") +
+                           ": \"games.signedin\" is not a setting the program reads (those: ";
+  EXPECT_THAT(r.out, HasSubstr(said)) << r.out;
+  EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << r.out;
+  // The rest of the file still counts: the music's start is logged.
+  EXPECT_THAT(r.out, HasSubstr("audio: play sounds/music.wav on Music")) << r.out;
 }
 
 }  // namespace

@@ -22,7 +22,10 @@
 #include "platform/render/NullRenderBackend.h"
 #include "platform/render/RenderBackend.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/services/AdvertisingIdService.h"
+#include "platform/services/EventAnalyticsService.h"
 #include "platform/services/GamesService.h"
+#include "platform/services/SqliteGamesService.h"
 #include "platform/store/PreferenceStore.h"
 
 namespace tovel {
@@ -45,6 +48,31 @@ std::string ScreenshotPath(const std::string& dataDir) {
     path = fmt::format("{}/screenshot-{}-{}.png", dataDir, stamp, n);
   }
   return path;
+}
+
+// Every setting something in the program reads.
+constexpr const char* kKnownSettings[] = {
+    AdvertisingIdService::kTrackingSetting,
+    AdvertisingIdService::kErrorSetting,
+    EventAnalyticsService::kStatusSetting,
+    EventAnalyticsService::kDelaySetting,
+    EventAnalyticsService::kWorkerSetting,
+    SqliteGamesService::kSignedInSetting,
+    Audio::kLogStartsSetting,
+};
+
+bool IsKnownSetting(std::string_view key) {
+  for (const char* known : kKnownSettings) {
+    if (key == known) return true;
+  }
+  return false;
+}
+
+std::string KnownSettingList() {
+  std::string list;
+  for (const char* known : kKnownSettings)
+    list += fmt::format("{}{}", list.empty() ? "" : ", ", known);
+  return list;
 }
 
 }  // namespace
@@ -103,8 +131,22 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   log.SetConsole(options.console);
   if (!log.OpenFile(_dataDir + "/tovel.log", &error)) log.Write(error);
   _settings = std::make_unique<Settings>(Settings::Load(_dataDir + "/settings.json", &log));
+  // A key nothing reads is a typo that would otherwise change nothing without a word: refused
+  // on the command line, said once from the file (which the run still uses).
+  for (const std::string& key : _settings->Keys()) {
+    if (!IsKnownSetting(key)) {
+      log.Write(fmt::format("settings: {}: {} is not a setting the program reads (those: {})",
+                            _settings->Path(), QuoteText(key), KnownSettingList()));
+    }
+  }
   for (const std::string& assignment : options.settings) {
     if (!_settings->OverrideFromArgument(assignment, error)) return false;
+    const std::string key = assignment.substr(0, assignment.find('='));
+    if (!IsKnownSetting(key)) {
+      error = fmt::format("--set {}: no such setting (the settings: {})", QuoteText(key),
+                          KnownSettingList());
+      return false;
+    }
   }
 
   Backends& backends = options.backends;
@@ -133,6 +175,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   std::unique_ptr<AudioBackend> device;
   if (backends.audio) device = backends.audio(log);
   _audio = std::make_unique<Audio>(runtime, std::move(device));
+  _audio->SetLogStarts(_settings->GetBool(Audio::kLogStartsSetting, false));
   _scenes = std::make_unique<SceneManager>(runtime, _registry, _assets.get(), options.contentRoot,
                                            options.buildList);
   RuntimeServices& services = runtime.Services();

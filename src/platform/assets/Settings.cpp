@@ -82,6 +82,12 @@ bool Settings::OverrideFromArgument(std::string_view assignment, std::string& er
 
 bool Settings::Has(std::string_view key) const { return _values.find(key) != _values.end(); }
 
+std::vector<std::string> Settings::Keys() const {
+  std::vector<std::string> keys;
+  for (const auto& entry : _values) keys.push_back(entry.first);
+  return keys;
+}
+
 template <class T>
 T Settings::Get(const std::string& key, T defaultValue) const {
   auto found = _values.find(key);

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -38,6 +39,8 @@ class Settings {
   bool OverrideFromArgument(std::string_view assignment, std::string& error);
 
   bool Has(std::string_view key) const;
+  // Every key set, from the file or by --set, in order.
+  std::vector<std::string> Keys() const;
   std::string GetString(const std::string& key, std::string defaultValue) const;
   bool GetBool(const std::string& key, bool defaultValue) const;
   int GetInt(const std::string& key, int defaultValue) const;

@@ -6,6 +6,8 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/NullAudioBackend.h"
 #include "platform/core/Log.h"
+#include "platform/core/MessageText.h"
+#include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/math/Math.h"
 
@@ -115,6 +117,16 @@ void Audio::SubmitMix(std::int64_t stepNs) {
 void Audio::Add(AudioSource& source) {
   _playing.push_back(&source);
   source._audio = this;
+  if (_logStarts) {
+    // The clip's content path when it came from a file, its own name when it was made in code.
+    const std::string& path = source.ClipRef().path;
+    const AudioClip* clip = source.Clip();
+    Log::Format("audio: play {} on {}",
+                !path.empty() ? path
+                : clip        ? clip->Name()
+                              : "nothing",
+                source.GetObject().Path());
+  }
 }
 
 void Audio::Remove(AudioSource& source) {

@@ -41,6 +41,12 @@ class Audio {
 
   AudioBackend& Backend() { return *_backend; }
 
+  // With it on, every start of a source is one log line, "audio: play CLIP on OBJECT/PATH", so a
+  // headless run (or a script's log checks) can tell which sounds the game started. Off unless
+  // asked for (the setting kLogStartsSetting).
+  static constexpr const char* kLogStartsSetting = "audio.logStarts";
+  void SetLogStarts(bool on) { _logStarts = on; }
+
   // The frame's audio stage: advances by the game time since the previous call, read from the
   // runtime's clock in whole nanoseconds, so positions pick up no float rounding.
   void AdvanceFrame();
@@ -61,6 +67,7 @@ class Audio {
 
   Runtime& _runtime;
   std::unique_ptr<AudioBackend> _backend;
+  bool _logStarts = false;
   float _volume = 1.0f;
   std::vector<AudioSource*> _playing;
   std::int64_t _lastFrameNs;        // the game time of the previous audio stage

@@ -161,5 +161,31 @@ TEST_F(AudioTest, EveryFrameHandsTheBackendThePlayingSourcesAsTheGameSeesThem) {
   EXPECT_FALSE(backend.states.back().voices[1].fading);
 }
 
+// With starts logged, each start of a source is one line naming the clip (its content path, or
+// its own name when made in code) and the object; a Play on a source already playing is no start.
+TEST_F(AudioTest, WithStartsLoggedEachStartIsOneLineNamingTheClipAndTheObject) {
+  AudioSource& made = MakeSource(MakeClip(1000, 1000));
+  Object& crate = Make("Crate");
+  AudioSource& loaded = Make("Sounds", &crate).AddComponent<AudioSource>();
+  AssetRef<AudioClip> ref;
+  ref.path = "sounds/push.wav";
+  ref.asset = MakeClip(1000, 1000);
+  loaded.SetClip(ref);
+
+  made.Play();
+  EXPECT_FALSE(LogContains("audio: play")) << "off unless asked for";
+  made.Stop();
+
+  audio->SetLogStarts(true);
+  made.Play();
+  made.Play();
+  loaded.Play();
+  int starts = 0;
+  for (const std::string& line : LogLines()) starts += line.rfind("audio: play", 0) == 0;
+  EXPECT_EQ(starts, 2);
+  EXPECT_TRUE(LogHas("audio: play clip on Speaker"));
+  EXPECT_TRUE(LogHas("audio: play sounds/push.wav on Crate/Sounds"));
+}
+
 }  // namespace
 }  // namespace tovel::testing
