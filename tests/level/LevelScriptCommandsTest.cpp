@@ -327,7 +327,7 @@ TEST(LevelScriptCommandsParseTest, MistakesAreReportedWithTheirLine) {
       // Names the game does not register stay unknown, and the list names the game's checks.
       {"expect spin Red 1",
        "expect: unknown check 'spin' (known: log, log-contains, no-log-contains, pref, position, "
-       "active, turns, block, block-invariants)"},
+       "active, playing, field, turns, block, block-invariants)"},
       {"slide Red +x", "unknown command 'slide'"},
   };
   for (const ParseErrorCase& c : cases) {
@@ -355,7 +355,7 @@ TEST(LevelScriptCommandsParseTest, TheGamesWordsParseOnlyWithItsRegistrations) {
       {"drag Red -x hold 0.5s", "t.script:1: unknown command 'drag'"},
       {"expect block A 1 -2 3.5 turns 3",
        "t.script:1: expect: unknown check 'block' (known: log, log-contains, no-log-contains, "
-       "pref, position, active)"},
+       "pref, position, active, playing, field)"},
       {"wait-until turns A 2 within 1s", "t.script:1: wait-until: unknown check 'turns'"},
       {"expect block-invariants", "t.script:1: expect: unknown check 'block-invariants'"},
   };

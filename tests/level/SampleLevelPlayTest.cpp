@@ -12,10 +12,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-tovel::testing::ProgramResult Play(const std::string& script) {
-  return tovel::testing::RunTovel("run --headless --scene Level0101 --script " +
+tovel::testing::ProgramResult Play(const std::string& script, const std::string& more = "") {
+  return tovel::testing::RunTovel("run --scene Level0101 --script " +
                                       std::string(TOVEL_SOURCE_DIR) + "/tests/level/scripts/" +
-                                      script,
+                                      script + more,
                                   "content");
 }
 
@@ -23,6 +23,20 @@ TEST(SampleLevelPlay, ASequenceOfMovesPlaysAsAPlayerWouldAndEachOutcomeHolds) {
   const auto r = Play("level0101.script");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("content error:")));
+}
+
+// The sounds of moves, pushes, pairs and refusals, from the log lines of their starts.
+TEST(SampleLevelPlay, EachMoveSoundsAsItShouldAndARefusalHeldSoundsOnce) {
+  const auto r = Play("level0101-sounds.script", " --set audio.logStarts=true");
+  EXPECT_EQ(r.status, 0) << r.out;
+  std::size_t refusals = 0;
+  const std::string invalid =
+      "audio: play sounds/invalid.wav on GameController/TovelRoot/NormalMode/Blocks/Crate/Sounds";
+  for (std::size_t at = r.out.find(invalid); at != std::string::npos;
+       at = r.out.find(invalid, at + 1)) {
+    ++refusals;
+  }
+  EXPECT_EQ(refusals, 1u) << r.out;
 }
 
 TEST(SampleLevelPlay, AFailedCheckEndsTheRunNamingIt) {

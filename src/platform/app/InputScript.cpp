@@ -180,6 +180,53 @@ bool ParseActiveCheck(Args& args, ScriptCheck& check) {
   return args.End();
 }
 
+// PATH [CLIP] true|false: a clip is any word that is not the state.
+bool ParsePlayingCheck(Args& args, ScriptCheck& check) {
+  if (!args.Path(check.subject)) return false;
+  const Token* next = args.Peek();
+  if (next && (next->quoted || (next->text != "true" && next->text != "false"))) {
+    if (!args.Text("the clip", check.clip)) return false;
+  }
+  int which = 0;
+  if (!args.Keyword("the state", {"true", "false"}, which)) return false;
+  check.active = which == 0;
+  return args.End();
+}
+
+// PATH Type._field VALUE: the value is the rest of the line read as JSON, as a scene file would
+// hold it ([1, 0, 2] may be written with spaces), or one word or quoted text as a string, so
+// that enumeration names need no quotes.
+bool ParseFieldCheck(Args& args, ScriptCheck& check) {
+  std::string name;
+  if (!args.Path(check.subject) || !args.Text("the field (Type._field)", name)) return false;
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) {
+    return args.Fail(fmt::format("expects the field as Type._field, got {}", QuoteText(name)));
+  }
+  check.type = name.substr(0, dot);
+  check.field = name.substr(dot + 1);
+  if (!args.HasMore()) return args.Fail("missing the value");
+  const Token first = *args.Peek();
+  std::string text;
+  int words = 0;
+  for (; args.HasMore(); ++words) {
+    std::string word;
+    args.Text("the value", word);
+    text += (words == 0 ? "" : " ") + word;
+  }
+  if (words == 1 && first.quoted) {
+    check.fieldValue = first.text;
+    return true;
+  }
+  std::string error;
+  if (ParseJson(text, check.fieldValue, error)) return true;
+  if (words == 1) {
+    check.fieldValue = text;
+    return true;
+  }
+  return args.Fail(fmt::format("the value {} is not a scene value: {}", QuoteText(text), error));
+}
+
 struct CheckSyntax {
   const char* name;
   ScriptCheck::Kind kind;
@@ -195,6 +242,8 @@ const CheckSyntax kChecks[] = {
     {"pref", ScriptCheck::Kind::Pref, ParsePrefCheck},
     {"position", ScriptCheck::Kind::Position, ParsePositionCheck},
     {"active", ScriptCheck::Kind::Active, ParseActiveCheck},
+    {"playing", ScriptCheck::Kind::Playing, ParsePlayingCheck},
+    {"field", ScriptCheck::Kind::Field, ParseFieldCheck},
 };
 
 // Parses tokens [first, end) as one check.

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/input/Input.h"
 #include "platform/math/Math.h"
 
@@ -98,6 +100,10 @@ struct ScriptCheck {
     PrefAbsent,     // preference `subject` is not set
     Position,       // the object at path `subject` is at `position`, within `tolerance`
     Active,         // the object at path `subject` is active in hierarchy exactly when `active`
+    Playing,        // a sound source on the object at `subject` (holding `clip`, when set) is
+                    // playing exactly when `active`
+    Field,          // the registered field `field` of the first `type` on the object at `subject`
+                    // holds `value`
     Registered,     // one of the program's checks: `registered`
   };
   Kind kind = Kind::Log;
@@ -106,6 +112,10 @@ struct ScriptCheck {
   Vec3 position{0.0f};
   double tolerance = 1e-4;  // per component
   bool active = true;
+  std::string clip;           // Playing: the clip's content path; empty for any
+  std::string type;           // Field: the registered component type
+  std::string field;          // Field: the field's name
+  nlohmann::json fieldValue;  // Field: the value, as a scene file writes it
   std::shared_ptr<const RegisteredCheck> registered;  // as its parser left it
 };
 

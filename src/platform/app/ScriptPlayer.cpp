@@ -6,10 +6,13 @@
 #include <utility>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "platform/audio/AudioSource.h"
 #include "platform/core/GameClock.h"
 #include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
+#include "platform/core/Registry.h"
 
 namespace tovel {
 
@@ -262,10 +265,125 @@ bool ScriptPlayer::Evaluate(const ScriptCheck& check, std::string& found) {
       found = object->ActiveInHierarchy() ? "it is active" : "it is inactive";
       return false;
     }
+    case Kind::Playing:
+      return EvaluatePlaying(check, found);
+    case Kind::Field:
+      return EvaluateField(check, found);
     case Kind::Registered:
       return check.registered->Evaluate(_scene, found);
   }
   found = "unknown check";
+  return false;
+}
+
+bool ScriptPlayer::EvaluatePlaying(const ScriptCheck& check, std::string& found) {
+  Object* object = _scene.Resolve(check.subject, found);
+  if (!object) return false;
+  std::vector<std::string> playing;
+  std::vector<std::string> held;
+  bool any = false;
+  for (const AudioSource* source : object->GetComponents<AudioSource>()) {
+    const std::string& clip = source->ClipRef().path;
+    held.push_back(clip.empty() ? "no clip" : clip);
+    if (!check.clip.empty() && clip != check.clip) continue;
+    any = true;
+    if (source->IsPlaying()) playing.push_back(clip.empty() ? "a source without a clip" : clip);
+  }
+  if (!any) {
+    found = held.empty()
+                ? std::string("it has no sound source")
+                : fmt::format("none of its sound sources holds it (they hold: {})",
+                              ShowText(fmt::format("{}", fmt::join(held, ", ")), kShownLineLength));
+    return false;
+  }
+  if (playing.empty() != check.active) return true;
+  found = playing.empty()
+              ? std::string("nothing is playing")
+              : fmt::format("playing: {}", ShowText(fmt::format("{}", fmt::join(playing, ", ")),
+                                                    kShownLineLength));
+  return false;
+}
+
+namespace {
+
+// Reading an expected value refuses references: those are compared by their written path.
+class NoReferences : public ReferenceResolver {
+ public:
+  Object* ResolveObject(const nlohmann::json&, std::string& error) override {
+    error = "a reference";
+    return nullptr;
+  }
+  Component* ResolveComponent(const nlohmann::json&, const TypeInfo*, std::string& error) override {
+    error = "a reference";
+    return nullptr;
+  }
+  std::shared_ptr<const Asset> ResolveAsset(const nlohmann::json&, std::string_view,
+                                            std::string& error) override {
+    error = "a reference";
+    return nullptr;
+  }
+};
+
+bool HoldsReferences(const FieldType& type) {
+  const FieldType* t = &type;
+  while (t->kind == FieldKind::Array && t->element) t = t->element.get();
+  return t->kind == FieldKind::ObjectRef || t->kind == FieldKind::ComponentRef ||
+         t->kind == FieldKind::AssetRef;
+}
+
+}  // namespace
+
+bool ScriptPlayer::EvaluateField(const ScriptCheck& check, std::string& found) {
+  const Registry* registry = _scene.GetRuntime().GetRegistry();
+  const TypeInfo* type = registry ? registry->Find(check.type) : nullptr;
+  if (!type) {
+    found = fmt::format("no component type {} is registered", QuoteText(check.type));
+    return false;
+  }
+  const FieldInfo* field = type->FindField(check.field);
+  if (!field) {
+    found = fmt::format("{} has no field {}", type->name, QuoteText(check.field));
+    return false;
+  }
+  Object* object = _scene.Resolve(check.subject, found);
+  if (!object) return false;
+  const Component* component = nullptr;
+  for (const Component* c : object->GetComponents<Component>()) {
+    const TypeInfo* of = registry->TypeOf(*c);
+    if (of && of->IsA(*type)) {
+      component = c;
+      break;
+    }
+  }
+  if (!component) {
+    found = fmt::format("it has no {}", type->name);
+    return false;
+  }
+  const nlohmann::json holds = field->write(*component, *registry);
+  const std::string shown = fmt::format("it holds {}", ShowValue(holds, kShownLineLength));
+  if (HoldsReferences(field->type)) {
+    if (holds == check.fieldValue) return true;
+    found = shown;
+    return false;
+  }
+  // The expected value is read the way a scene file's would be, into a component of its own,
+  // so that 90 and 90.0, an enumeration's name and its number, Euler degrees and a quaternion
+  // of one rotation all compare as the same.
+  std::string error;
+  std::unique_ptr<Component> expected = registry->Create(registry->TypeOf(*component)->name, error);
+  if (!expected) {
+    found = fmt::format("{} cannot be made to read the value into: {}", type->name, error);
+    return false;
+  }
+  NoReferences resolver;
+  ReadContext context{*registry, resolver};
+  error = field->read(*expected, check.fieldValue, context);
+  if (!error.empty()) {
+    found = fmt::format("the value does not fit the field: {}", error);
+    return false;
+  }
+  if (field->same(*component, *expected)) return true;
+  found = shown;
   return false;
 }
 

@@ -62,6 +62,8 @@ class ScriptPlayer {
   Progress Fail(const ScriptCommand& command, const std::string& found);
   // True when the check holds; otherwise `found` says what was there instead.
   bool Evaluate(const ScriptCheck& check, std::string& found);
+  bool EvaluatePlaying(const ScriptCheck& check, std::string& found);
+  bool EvaluateField(const ScriptCheck& check, std::string& found);
   bool EvaluateLog(const ScriptCheck& check, std::string& found);
 
   // A gesture in progress: its plan, and how its hold at the end has gone.

@@ -1,5 +1,6 @@
 #pragma once
-// How each registered field type is read from a scene value and copied between components.
+// How each registered field type is read from a scene value, copied between components, written
+// back as a scene value and compared (the last two for script checks of a field's value).
 // Included by Registry.h; not meant to be used on its own.
 
 #include <cmath>
@@ -20,11 +21,19 @@ bool ReadColor(const nlohmann::json& value, Color& out);
 std::string ReadEnum(const nlohmann::json& value, std::type_index type, int& out,
                      const Registry& registry);
 const TypeInfo* FindType(const Registry& registry, std::type_index type);
+// The value's name; its number when it has none (a combination of flags).
+nlohmann::json EnumName(std::type_index type, int value, const Registry& registry);
+nlohmann::json ObjectPath(const Object* object);           // its path, or null
+nlohmann::json ComponentPath(const Component* component);  // its object's path, or null
+// Floats compare within this, on every component: the rounding of a scene value read back.
+inline constexpr float kSameWithin = 1e-4f;
+inline bool Near(float a, float b) { return std::fabs(a - b) <= kSameWithin; }
 }  // namespace field_detail
 
 template <class M>
 struct FieldTraitsPlain {
   static void Copy(const M& from, M& to, const IdRemap&) { to = from; }
+  static bool Same(const M& a, const M& b) { return a == b; }
 };
 
 template <>
@@ -35,6 +44,7 @@ struct FieldTraits<bool> : FieldTraitsPlain<bool> {
     out = v.get<bool>();
     return {};
   }
+  static nlohmann::json Write(bool v, const Registry&) { return v; }
 };
 
 template <>
@@ -64,6 +74,7 @@ struct FieldTraits<std::int32_t> : FieldTraitsPlain<std::int32_t> {
     }
     return field_detail::Expected("an integer", v);
   }
+  static nlohmann::json Write(std::int32_t v, const Registry&) { return v; }
 };
 
 template <>
@@ -73,6 +84,8 @@ struct FieldTraits<float> : FieldTraitsPlain<float> {
     if (!field_detail::ReadFloat(v, out)) return field_detail::Expected("a number", v);
     return {};
   }
+  static nlohmann::json Write(float v, const Registry&) { return v; }
+  static bool Same(float a, float b) { return field_detail::Near(a, b); }
 };
 
 template <>
@@ -83,6 +96,7 @@ struct FieldTraits<std::string> : FieldTraitsPlain<std::string> {
     out = v.get<std::string>();
     return {};
   }
+  static nlohmann::json Write(const std::string& v, const Registry&) { return v; }
 };
 
 template <>
@@ -96,6 +110,11 @@ struct FieldTraits<Vec3> : FieldTraitsPlain<Vec3> {
     }
     out = r;
     return {};
+  }
+  static nlohmann::json Write(Vec3 v, const Registry&) { return {v.x, v.y, v.z}; }
+  static bool Same(Vec3 a, Vec3 b) {
+    return field_detail::Near(a.x, b.x) && field_detail::Near(a.y, b.y) &&
+           field_detail::Near(a.z, b.z);
   }
 };
 
@@ -121,6 +140,13 @@ struct FieldTraits<Quat> : FieldTraitsPlain<Quat> {
     out = q / length;
     return {};
   }
+  // As Euler degrees, the way designers write rotations.
+  static nlohmann::json Write(Quat q, const Registry&) {
+    const Vec3 e = math::ToEuler(q);
+    return {e.x, e.y, e.z};
+  }
+  // The same rotation, whichever of the two quaternions of it each holds.
+  static bool Same(Quat a, Quat b) { return std::fabs(glm::dot(a, b)) >= 1.0f - 1e-6f; }
 };
 
 template <>
@@ -132,6 +158,11 @@ struct FieldTraits<Color> : FieldTraitsPlain<Color> {
     }
     return {};
   }
+  static nlohmann::json Write(Color c, const Registry&) { return {c.r, c.g, c.b, c.a}; }
+  static bool Same(Color a, Color b) {
+    return field_detail::Near(a.r, b.r) && field_detail::Near(a.g, b.g) &&
+           field_detail::Near(a.b, b.b) && field_detail::Near(a.a, b.a);
+  }
 };
 
 template <class E>
@@ -142,6 +173,9 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> : FieldTraitsPlain<E>
     std::string error = field_detail::ReadEnum(v, typeid(E), value, ctx.registry);
     if (error.empty()) out = static_cast<E>(value);
     return error;
+  }
+  static nlohmann::json Write(E v, const Registry& registry) {
+    return field_detail::EnumName(typeid(E), static_cast<int>(v), registry);
   }
 };
 
@@ -163,6 +197,10 @@ struct FieldTraits<Ref<Object>> {
   static void Copy(const Ref<Object>& from, Ref<Object>& to, const IdRemap& remap) {
     to = Ref<Object>::FromId(from.GetId() ? remap(from.GetId()) : 0);
   }
+  static nlohmann::json Write(const Ref<Object>& v, const Registry&) {
+    return field_detail::ObjectPath(v.Get());
+  }
+  static bool Same(const Ref<Object>& a, const Ref<Object>& b) { return a == b; }
 };
 
 template <class T>
@@ -189,6 +227,10 @@ struct FieldTraits<Ref<T>, std::enable_if_t<std::is_base_of_v<Component, T>>> {
   static void Copy(const Ref<T>& from, Ref<T>& to, const IdRemap& remap) {
     to = Ref<T>::FromId(from.GetId() ? remap(from.GetId()) : 0);
   }
+  static nlohmann::json Write(const Ref<T>& v, const Registry&) {
+    return field_detail::ComponentPath(v.Get());
+  }
+  static bool Same(const Ref<T>& a, const Ref<T>& b) { return a == b; }
 };
 
 template <class T>
@@ -213,6 +255,10 @@ struct FieldTraits<AssetRef<T>> : FieldTraitsPlain<AssetRef<T>> {
     out.asset = std::move(typed);
     return {};
   }
+  static nlohmann::json Write(const AssetRef<T>& v, const Registry&) {
+    return v.path.empty() ? nlohmann::json() : nlohmann::json(v.path);
+  }
+  static bool Same(const AssetRef<T>& a, const AssetRef<T>& b) { return a.path == b.path; }
 };
 
 template <class E>
@@ -241,6 +287,18 @@ struct FieldTraits<std::vector<E>> {
       to.resize(from.size());
       for (std::size_t i = 0; i < from.size(); ++i) FieldTraits<E>::Copy(from[i], to[i], remap);
     }
+  }
+  static nlohmann::json Write(const std::vector<E>& v, const Registry& registry) {
+    nlohmann::json out = nlohmann::json::array();
+    for (std::size_t i = 0; i < v.size(); ++i) out.push_back(FieldTraits<E>::Write(v[i], registry));
+    return out;
+  }
+  static bool Same(const std::vector<E>& a, const std::vector<E>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (!FieldTraits<E>::Same(a[i], b[i])) return false;
+    }
+    return true;
   }
 };
 

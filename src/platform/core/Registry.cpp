@@ -218,6 +218,20 @@ const TypeInfo* FindType(const Registry& registry, std::type_index type) {
   return registry.Find(type);
 }
 
+nlohmann::json EnumName(std::type_index type, int value, const Registry& registry) {
+  const EnumInfo* info = registry.FindEnum(type);
+  const std::string* name = info ? info->NameOf(value) : nullptr;
+  return name ? nlohmann::json(*name) : nlohmann::json(value);
+}
+
+nlohmann::json ObjectPath(const Object* object) {
+  return object ? nlohmann::json(object->Path()) : nlohmann::json();
+}
+
+nlohmann::json ComponentPath(const Component* component) {
+  return component ? ObjectPath(&component->GetObject()) : nlohmann::json();
+}
+
 }  // namespace field_detail
 
 // ---- the registry ------------------------------------------------------------------------

@@ -100,6 +100,12 @@ struct FieldInfo {
   std::function<std::string(Component&, const nlohmann::json&, ReadContext&)> read;
   // Copies the field between two components of the type, remapping references.
   std::function<void(const Component& from, Component& to, const IdRemap&)> copy;
+  // The field's value as a scene value: rotations as Euler degrees, colours as [r, g, b, a],
+  // enumerations by name, references as the path of the object (null for none), assets by path.
+  std::function<nlohmann::json(const Component&, const Registry&)> write;
+  // Whether two components of the type hold the same value in the field (floats within 1e-4,
+  // rotations as rotations, references to the same object or asset).
+  std::function<bool(const Component&, const Component&)> same;
 };
 
 enum class ArgKind { None, String, Int, Float, Object };
@@ -277,6 +283,12 @@ TypeBuilder<T>& TypeBuilder<T>::Field(std::string name, M C::*member) {
   };
   field.copy = [member](const Component& from, Component& to, const IdRemap& remap) {
     FieldTraits<M>::Copy(static_cast<const T&>(from).*member, Self<C>(to).*member, remap);
+  };
+  field.write = [member](const Component& c, const Registry& registry) {
+    return FieldTraits<M>::Write(static_cast<const T&>(c).*member, registry);
+  };
+  field.same = [member](const Component& a, const Component& b) {
+    return FieldTraits<M>::Same(static_cast<const T&>(a).*member, static_cast<const T&>(b).*member);
   };
   _info.fields.push_back(std::move(field));
   return *this;

@@ -142,12 +142,12 @@ TEST_F(ScriptExtensionsTest, RegisteredWordsParseWithTheEnginesMessagesAndOthers
       {"\"press\" Thing", true, "t.script:1: unknown command \"press\""},
       {"expect colour red", true,
        "t.script:1: expect: unknown check 'colour' (known: log, log-contains, no-log-contains, "
-       "pref, position, active, layer)"},
+       "pref, position, active, playing, field, layer)"},
       {"expect \"layer\" Thing 1", true, "t.script:1: expect: unknown check \"layer\""},
       {"wait 1\npress Thing", false, "t.script:2: unknown command 'press'"},
       {"expect layer Thing 1", false,
        "t.script:1: expect: unknown check 'layer' (known: log, log-contains, no-log-contains, "
-       "pref, position, active)"},
+       "pref, position, active, playing, field)"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.source);

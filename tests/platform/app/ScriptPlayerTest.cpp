@@ -4,6 +4,8 @@
 #include "platform/app/ScriptPlayer.h"
 #include "platform/store/MemoryPreferenceStore.h"
 
+#include <cstdint>
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -13,6 +15,9 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/core/Registry.h"
 #include "support/Harness.h"
 #include "support/PlayScript.h"
 
@@ -310,6 +315,115 @@ TEST_F(ScriptPlayerTest, ObjectChecksUseWorldPositionsAndActiveObjectsFirst) {
       // An inactive object is still found by its own name when no active one has it.
       {"expect active Hidden false", ""},
       {"expect active Hidden true", "check failed: expect active Hidden true: it is inactive"},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    ExpectOutcome(Play(c.script), c.error);
+  }
+}
+
+// `expect playing` looks at the sound sources on the object, all of them or those holding the
+// clip named.
+TEST_F(ScriptPlayerTest, PlayingChecksSeeTheSourcesOfTheObject) {
+  Object& sounds = Make("Sounds", &Make("Crate"));
+  auto holding = [&sounds](const char* path) -> AudioSource& {
+    AudioSource& source = sounds.AddComponent<AudioSource>();
+    AssetRef<AudioClip> clip;
+    clip.path = path;
+    clip.asset = std::make_shared<AudioClip>("clip", 1000, 1, std::vector<std::int16_t>(1000, 0));
+    source.SetClip(clip);
+    return source;
+  };
+  holding("sounds/move.wav");
+  holding("sounds/push.wav").Play();
+  Make("Quiet");
+
+  const std::vector<CheckCase> cases = {
+      {"expect playing Crate/Sounds true", ""},
+      {"expect playing Crate/Sounds sounds/push.wav true", ""},
+      {"expect playing Crate/Sounds sounds/move.wav false", ""},
+      {"expect playing Crate/Sounds false",
+       "expect playing Crate/Sounds false: playing: "
+       "sounds/push.wav"},
+      {"expect playing Crate/Sounds sounds/move.wav true",
+       "expect playing Crate/Sounds sounds/move.wav true: nothing is playing"},
+      {"expect playing Crate/Sounds sounds/tap.wav false",
+       "none of its sound sources holds it (they hold: sounds/move.wav, sounds/push.wav)"},
+      {"expect playing Quiet false", "expect playing Quiet false: it has no sound source"},
+      {"expect playing Nope true", "no object is named \"Nope\""},
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(c.script);
+    ExpectOutcome(Play(c.script), c.error);
+  }
+}
+
+enum class GaugeMode { Idle, Busy };
+
+class Gauge : public Component {
+ public:
+  bool _on = false;
+  std::int32_t _count = 0;
+  float _speed = 0.0f;
+  Quat _turn = math::Euler(0, 0, 0);
+  GaugeMode _mode = GaugeMode::Idle;
+  Ref<Object> _target;
+  std::vector<std::int32_t> _steps;
+};
+
+// `expect field` reads the expected value as a scene file's, so every way of writing one value
+// compares the same, and says what the field holds when it differs.
+TEST_F(ScriptPlayerTest, FieldChecksCompareRegisteredFieldsAsSceneValues) {
+  registry().RegisterEnum<GaugeMode>("GaugeMode",
+                                     {{"Idle", GaugeMode::Idle}, {"Busy", GaugeMode::Busy}});
+  registry()
+      .Register<Gauge>("Gauge")
+      .Field("_on", &Gauge::_on)
+      .Field("_count", &Gauge::_count)
+      .Field("_speed", &Gauge::_speed)
+      .Field("_turn", &Gauge::_turn)
+      .Field("_mode", &Gauge::_mode)
+      .Field("_target", &Gauge::_target)
+      .Field("_steps", &Gauge::_steps);
+  Object& dial = Make("Dial");
+  Object& needle = Make("Needle", &dial);
+  Gauge& gauge = dial.AddComponent<Gauge>();
+  gauge._on = true;
+  gauge._count = 3;
+  gauge._speed = 1.5f;
+  gauge._turn = math::Euler(0, 270, 0);
+  gauge._mode = GaugeMode::Busy;
+  gauge._target = &needle;
+  gauge._steps = {1, 2};
+
+  const std::vector<CheckCase> cases = {
+      {"expect field Dial Gauge._on true", ""},
+      {"expect field Dial Gauge._on false", "expect field Dial Gauge._on false: it holds true"},
+      {"expect field Dial Gauge._count 3", ""},
+      {"expect field Dial Gauge._count 3.0", ""},
+      {"expect field Dial Gauge._count 4", "it holds 3"},
+      {"expect field Dial Gauge._speed 1.50004", ""},
+      {"expect field Dial Gauge._speed 1.501", "it holds 1.5"},
+      // One rotation, written as Euler degrees either way round or as a quaternion.
+      {"expect field Dial Gauge._turn [0, 270, 0]", ""},
+      {"expect field Dial Gauge._turn [0, -90, 0]", ""},
+      {"expect field Dial Gauge._turn [0, -0.7071068, 0, 0.7071068]", ""},
+      {"expect field Dial Gauge._turn [0, 90, 0]", "it holds [0.0,270.0,0.0]"},
+      {"expect field Dial Gauge._mode Busy", ""},
+      {"expect field Dial Gauge._mode \"Busy\"", ""},
+      {"expect field Dial Gauge._mode 1", ""},
+      {"expect field Dial Gauge._mode Idle", "it holds \"Busy\""},
+      {"expect field Dial Gauge._mode Asleep",
+       "the value does not fit the field: GaugeMode has no value \"Asleep\" (one of: Idle, Busy)"},
+      {"expect field Dial Gauge._target \"Dial/Needle\"", ""},
+      {"expect field Dial Gauge._target null", "it holds \"Dial/Needle\""},
+      {"expect field Dial Gauge._steps [1, 2]", ""},
+      {"expect field Dial Gauge._steps [1,2,3]", "it holds [1,2]"},
+      {"expect field Dial Gauge._count true",
+       "the value does not fit the field: expects an integer, got true"},
+      {"expect field Dial Gauge._size 3", "Gauge has no field \"_size\""},
+      {"expect field Dial Meter._count 3", "no component type \"Meter\" is registered"},
+      {"expect field Dial/Needle Gauge._count 3", "it has no Gauge"},
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(c.script);
