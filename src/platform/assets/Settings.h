@@ -39,7 +39,7 @@ class Settings {
   bool OverrideFromArgument(std::string_view assignment, std::string& error);
 
   bool Has(std::string_view key) const;
-  // Every key set, from the file or by --set, in order.
+  // Every key set, from the file or by --set, in key order.
   std::vector<std::string> Keys() const;
   std::string GetString(const std::string& key, std::string defaultValue) const;
   bool GetBool(const std::string& key, bool defaultValue) const;
