@@ -95,14 +95,10 @@ TEST(WindowProgram, ShowsTheFirstContentErrorInItsTitleAndKeepsRunning) {
   const std::string content = tovel::testing::CopyContentWithoutBlockBody(folder);
   ASSERT_FALSE(content.empty());
   const std::string script = folder.Path("session.script");
-  // No leak check at exit here (the test above has one): after SDL's X11 message box (which SDL
-  // shows from a forked child), LeakSanitizer's own thread that stops the program's threads
-  // for the check crashes now and then (the program's status 1, "Tracer caught signal 11"),
-  // roughly one run in four on a loaded machine, whatever the program did.
   const std::string program = fmt::format(
-      "ASAN_OPTIONS=detect_leaks=0 TOVEL_DATA_DIR={} TOVEL_CONTENT_DIR={} {} --scene Level0101 "
-      "--record {}",
-      folder.Path("data"), content, TOVEL_BINARY, script);
+      "LSAN_OPTIONS=suppressions={0}/tests/support/window-lsan.supp TOVEL_DATA_DIR={1} "
+      "TOVEL_CONTENT_DIR={2} {3} --scene Level0101 --record {4}",
+      TOVEL_SOURCE_DIR, folder.Path("data"), content, TOVEL_BINARY, script);
   // A message box, where one opens, is dismissed as a player would, with Return.
   const std::string between =
       "for id in $(xdotool search --name \"^Tovel$\" 2>/dev/null); do xdotool key --window $id "
