@@ -3,7 +3,6 @@
 // test) and expected to exit 0; one after `<!-- example: script SCENE -->` is an input script,
 // played on SCENE of the shipped content and expected to pass.
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -76,18 +75,6 @@ std::vector<std::string> CommandLines(const std::string& body) {
   return commands;
 }
 
-tovel::testing::ProgramResult RunShell(const std::string& command) {
-  tovel::testing::ProgramResult r;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return r;
-  char buffer[512];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int status = pclose(pipe);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
 TEST(DocsExamples, EveryMarkedExampleRunsAsWritten) {
   namespace fs = std::filesystem;
   const fs::path source = TOVEL_SOURCE_DIR;
@@ -128,8 +115,8 @@ TEST(DocsExamples, EveryMarkedExampleRunsAsWritten) {
         command.replace(at, program.size(), std::string(TOVEL_BINARY) + " ");
         at += std::string(TOVEL_BINARY).size();
       }
-      const auto r =
-          RunShell(fmt::format("cd {} && env -u TOVEL_CONTENT_DIR {}", source.string(), command));
+      const auto r = tovel::testing::RunShell(
+          fmt::format("cd {} && env -u TOVEL_CONTENT_DIR {}", source.string(), command));
       EXPECT_EQ(r.status, 0) << command << "\n" << r.out;
     }
   }

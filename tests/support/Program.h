@@ -13,14 +13,10 @@ struct ProgramResult {
   std::string out;  // standard output and standard error together
 };
 
-// `tovel ARGS` with the content folder at `contentDir`, started through `launcher` (a command
-// prefix such as one that drops privileges; empty for none).
-inline ProgramResult RunTovelWithContentAt(const std::string& contentDir, const std::string& args,
-                                           const std::string& launcher = "") {
-  const std::string command =
-      "TOVEL_CONTENT_DIR=" + contentDir + " " + launcher + TOVEL_BINARY + " " + args + " 2>&1";
+// A shell command line, its standard error joined to its standard output.
+inline ProgramResult RunShell(const std::string& command) {
   ProgramResult r;
-  FILE* pipe = popen(command.c_str(), "r");
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
   if (!pipe) return r;
   char buffer[512];
   std::size_t n;
@@ -28,6 +24,13 @@ inline ProgramResult RunTovelWithContentAt(const std::string& contentDir, const 
   const int raw = pclose(pipe);
   r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return r;
+}
+
+// `tovel ARGS` with the content folder at `contentDir`, started through `launcher` (a command
+// prefix such as one that drops privileges; empty for none).
+inline ProgramResult RunTovelWithContentAt(const std::string& contentDir, const std::string& args,
+                                           const std::string& launcher = "") {
+  return RunShell("TOVEL_CONTENT_DIR=" + contentDir + " " + launcher + TOVEL_BINARY + " " + args);
 }
 
 // `tovel ARGS` with the content folder `content` (relative to the source tree).
