@@ -1,7 +1,9 @@
 // Controllers read from JSON: names resolve to indices, keys sample as their interpolation
 // says, and every kind of bad content is one message naming the element and the field.
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,24 @@ TEST(AnimatorControllerTest, LoadsThroughAssetsAndNamesTheFileOfABadOne) {
   EXPECT_EQ(assets.Load<AnimatorController>("anim/broken.json", error), nullptr);
   EXPECT_THAT(error, HasSubstr("anim/broken.json: layers[0].transitions[0].conditions[0].mode: "
                                "\"equal\" does not apply to parameter \"state\""));
+}
+
+// The complete example in docs/animation-format.md is a controller that loads.
+TEST(AnimatorControllerTest, TheDocumentedExampleReads) {
+  std::ifstream in(std::string(TOVEL_SOURCE_DIR) + "/docs/animation-format.md");
+  ASSERT_TRUE(in) << "docs/animation-format.md";
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string doc = text.str();
+  const std::size_t open = doc.find("```\n{");
+  ASSERT_NE(open, std::string::npos) << "no example block";
+  const std::size_t close = doc.find("\n```", open + 4);
+  std::string error;
+  std::shared_ptr<AnimatorController> c =
+      AnimatorController::Parse(doc.substr(open + 4, close - open - 4), error);
+  ASSERT_NE(c, nullptr) << error;
+  EXPECT_EQ(c->layers[0].states.size(), 3u);
+  EXPECT_EQ(c->layers[0].transitions.size(), 4u);
 }
 
 }  // namespace

@@ -41,7 +41,10 @@ class Recorder : public Component {
     out->push_back("end");
     GetObject().GetWorld().Destroy(GetObject());
   }
-  void Hide() { GetObject().SetActive(false); }
+  void Hide() {
+    out->push_back("hide");
+    GetObject().SetActive(false);
+  }
 };
 
 // Reads a child's local x in Update and LateUpdate, to see in which step curves apply.
@@ -305,27 +308,44 @@ TEST_F(AnimatorTest, AnEventThatSetsAParameterTakesTheTransitionAtOnceWithTheLef
   EXPECT_NEAR(animator.NormalizedTime(0), 1.0f / 3.0f - 0.25f, 1e-5f);
 }
 
-TEST_F(AnimatorTest, ATouchEffectRemovesItselfAtItsClipsEnd) {
-  Object& canvas = Make("Canvas");
-  Animator& effect = Animated(R"({
-    "clips": [{"name": "Tap", "length": 0.5, "curves": [
-                {"path": "", "property": "scale", "keys": [{"time": 0, "value": [1, 1, 1]},
-                                                           {"time": 0.5, "value": [2, 2, 2]}]}],
-               "events": [{"time": 0.5, "operation": "End"},
-                          {"time": 0.5, "operation": "Note", "string": "after"}]}],
-    "layers": [{"name": "Base Layer", "default": "Tap", "states": [{"name": "Tap", "clip": "Tap"}]}]
-  })",
-                              "TouchEffect", &canvas);
-  Ref<Object> object = &effect.GetObject();
-  Step(1, 0.25);
-  Step(1, 0.25);
-  EXPECT_TRUE(object);
-  Step(1);
-  EXPECT_FALSE(object);
-  EXPECT_THAT(events, ElementsAre("end"));  // nothing after the destroying event
-  EXPECT_EQ(canvas.GetTransform().ChildCount(), 0u);
-  Step(2);
-  EXPECT_EQ(runtime().FirstContentError(), "");
+// A touch effect grows for half a second and removes itself with the event at its end; one that
+// switches itself off instead stops just the same.
+TEST_F(AnimatorTest, AnEventThatDestroysOrHidesItsObjectStopsTheAnimatorThere) {
+  struct Case {
+    const char* operation;
+    bool destroyed;
+  };
+  for (const Case& k : {Case{"End", true}, Case{"Hide", false}}) {
+    SCOPED_TRACE(k.operation);
+    RestartRuntime();
+    InstallAnimatorStage(runtime());
+    events.clear();
+    Object& canvas = Make("Canvas");
+    Animator& effect = Animated(fmt::format(R"({{
+      "clips": [{{"name": "Tap", "length": 0.5, "curves": [
+                  {{"path": "", "property": "scale", "keys": [{{"time": 0, "value": [1, 1, 1]}},
+                                                             {{"time": 0.5, "value": [2, 2, 2]}}]}}],
+                 "events": [{{"time": 0.5, "operation": "{}"}},
+                            {{"time": 0.5, "operation": "Note", "string": "after"}}]}}],
+      "layers": [{{"name": "Base Layer", "default": "Tap", "states": [{{"name": "Tap", "clip": "Tap"}}]}}]
+    }})",
+                                            k.operation),
+                                "TouchEffect", &canvas);
+    Ref<Object> object = &effect.GetObject();
+    Step(2, 0.25);  // times 0 and 0.25
+    EXPECT_FLOAT_EQ(object->GetTransform().LocalScale().x, 1.5f);
+    Step(1);
+    EXPECT_EQ(object == nullptr, k.destroyed);
+    if (!k.destroyed) {
+      EXPECT_FALSE(object->ActiveSelf());
+      EXPECT_FLOAT_EQ(object->GetTransform().LocalScale().x, 1.5f);  // no curve after the stop
+    }
+    // Nothing after the event that stopped it, even at the same time.
+    EXPECT_THAT(events, ElementsAre(k.destroyed ? "end" : "hide"));
+    Step(2);
+    EXPECT_EQ(canvas.GetTransform().ChildCount(), k.destroyed ? 0u : 1u);
+    EXPECT_EQ(runtime().FirstContentError(), "");
+  }
 }
 
 TEST_F(AnimatorTest, WhileInactiveAnAnimatorHoldsAndThenGoesOnWhereItWas) {
