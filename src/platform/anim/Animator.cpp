@@ -297,7 +297,8 @@ void Animator::AdvanceLayer(std::size_t index, float deltaSeconds) {
     if (l.fired < clip.events.size() && clip.events[l.fired].time <= l.time) {
       const std::uint32_t plays = l.plays;
       Fire(clip.events[l.fired++]);
-      if (!StillRunning() || _layers[index].plays != plays) return;
+      // The operation may have played a state, swapped the controller or removed us.
+      if (!StillRunning() || _prepared != &c || _layers[index].plays != plays) return;
       continue;
     }
     if (TakeTransition(index)) continue;
@@ -349,9 +350,10 @@ void Animator::ApplyCurves() {
 void Animator::Advance(float deltaSeconds) {
   if (!Prepare()) return;
   Bind();
+  const AnimatorController* playing = _prepared;
   for (std::size_t i = 0; i < _layers.size(); ++i) {
     AdvanceLayer(i, deltaSeconds);
-    if (!StillRunning()) return;
+    if (!StillRunning() || _prepared != playing) return;
   }
   ApplyCurves();
 }

@@ -485,6 +485,13 @@ std::shared_ptr<AnimatorController> AnimatorController::Parse(std::string_view t
   for (std::size_t i = 0; i < clips->size(); ++i) {
     AnimClip clip;
     if (!ReadClip(r, (*clips)[i], JsonIndexPath("clips", i), clip)) return nullptr;
+    for (const AnimClip& other : controller->clips) {
+      if (other.name == clip.name) {
+        r.Fail(JsonMemberPath(JsonIndexPath("clips", i), "name"),
+               fmt::format("a second clip {}", JsonQuote(clip.name)));
+        return nullptr;
+      }
+    }
     controller->clips.push_back(std::move(clip));
   }
   for (std::size_t i = 0; i < layers->size(); ++i) {

@@ -140,6 +140,8 @@ TEST(AnimatorControllerTest, BadContentIsOneMessageNamingTheElement) {
       {R"("default": "Idle")", R"("default": "Start")",
        R"(layers[0].default: unknown state "Start" in layer "Fader")"},
       {R"("length": 2)", R"("length": 0)", "clips[1].length: must be above 0"},
+      {R"("name": "FadeIn", "length")", R"("name": "Idle", "length")",
+       R"(clips[1].name: a second clip "Idle")"},
   };
   for (const Case& k : cases) {
     std::string error;
