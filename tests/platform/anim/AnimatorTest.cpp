@@ -57,6 +57,16 @@ class PoseProbe : public Component {
   void LateUpdate() override { inLateUpdate = target->GetTransform().LocalPosition().x; }
 };
 
+// Plays a state from Update, as the menu controllers do.
+class UpdatePlayer : public Component {
+ public:
+  std::string state;
+  void Update() override {
+    if (!state.empty()) GetComponent<Animator>()->Play(state);
+    state.clear();
+  }
+};
+
 class AnimatorTest : public testing::RuntimeTest {
  protected:
   AnimatorTest() {
@@ -70,6 +80,7 @@ class AnimatorTest : public testing::RuntimeTest {
         .Operation("End", &Recorder::End)
         .Operation("Hide", &Recorder::Hide);
     registry().Register<PoseProbe>("PoseProbe");
+    registry().Register<UpdatePlayer>("UpdatePlayer");
     InstallAnimatorStage(runtime());
   }
 
@@ -287,6 +298,25 @@ TEST_F(AnimatorTest, AnEventThatPlaysAStateEndsTheLayersFrameThere) {
   EXPECT_FLOAT_EQ(animator.NormalizedTime(0), 0.0f);
   EXPECT_EQ(Frames({0.1}), "B0");  // B starts in the next frame, with that frame's time
   EXPECT_NEAR(animator.NormalizedTime(0), 0.1f, 1e-5f);
+}
+
+TEST_F(AnimatorTest, PlayFromUpdateStartsTheStateInThatFramesAnimatorStep) {
+  Animator& animator = Animated(TwoStates(R"({"from": "B", "to": "A", "exitTime": 1})"));
+  UpdatePlayer& player = animator.GetObject().AddComponent<UpdatePlayer>();
+  Step(2, 0.25);  // times 0 and 0.25
+  player.state = "Base Layer.B";
+  EXPECT_EQ(Frames({0.25}), "B0.1");  // B's events of the whole delta fire in that frame
+  EXPECT_EQ(animator.StateName(0), "B");
+  EXPECT_FLOAT_EQ(animator.NormalizedTime(0), 0.25f);
+}
+
+TEST_F(AnimatorTest, TransitionsThatAlwaysHoldDoNotHangTheFrame) {
+  Animator& animator = Animated(TwoStates(
+      R"({"from": "A", "to": "B", "conditions": [{"parameter": "p", "mode": "true"}]},
+         {"from": "B", "to": "A", "conditions": [{"parameter": "p", "mode": "true"}]})",
+      R"([{"name": "p", "type": "bool", "default": true}])"));
+  Step(3);
+  EXPECT_FLOAT_EQ(animator.NormalizedTime(0), 0.0f);  // the frame's time was dropped
 }
 
 TEST_F(AnimatorTest, AnEventThatSetsAParameterTakesTheTransitionAtOnceWithTheLeftover) {
