@@ -1,5 +1,6 @@
 #include "platform/app/EngineTypes.h"
 
+#include "platform/anim/AnimTypes.h"
 #include "platform/audio/AudioTypes.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderTypes.h"
@@ -10,11 +11,13 @@ void RegisterEngineTypes(Registry& registry) {
   RegisterPhysicsTypes(registry);
   RegisterRenderTypes(registry);
   RegisterAudioTypes(registry);
+  RegisterAnimTypes(registry);
 }
 
 void RegisterEngineAssetKinds(Assets& assets) {
   RegisterRenderAssetKinds(assets);
   RegisterAudioAssetKinds(assets);
+  RegisterAnimAssetKinds(assets);
 }
 
 }  // namespace tovel

@@ -7,9 +7,9 @@ namespace tovel {
 class Assets;
 class Registry;
 
-// Physics, rendering and audio components.
+// Physics, rendering, audio and animator components.
 void RegisterEngineTypes(Registry& registry);
-// Materials and audio clips.
+// Materials, audio clips and animator controllers.
 void RegisterEngineAssetKinds(Assets& assets);
 
 }  // namespace tovel

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/anim/AnimTypes.h"
 #include "platform/app/EngineTypes.h"
 #include "platform/app/WindowBackend.h"
 #include "platform/assets/Assets.h"
@@ -176,6 +177,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   if (backends.audio) device = backends.audio(log);
   _audio = std::make_unique<Audio>(runtime, std::move(device));
   _audio->SetLogStarts(_settings->GetBool(Audio::kLogStartsSetting, false));
+  InstallAnimatorStage(runtime);
   _scenes = std::make_unique<SceneManager>(runtime, _registry, _assets.get(), options.contentRoot,
                                            options.buildList);
   RuntimeServices& services = runtime.Services();
