@@ -3,6 +3,7 @@
 #include "platform/audio/AudioTypes.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/ui/UiTypes.h"
 
 namespace tovel {
 
@@ -10,6 +11,7 @@ void RegisterEngineTypes(Registry& registry) {
   RegisterPhysicsTypes(registry);
   RegisterRenderTypes(registry);
   RegisterAudioTypes(registry);
+  RegisterUiTypes(registry);
 }
 
 void RegisterEngineAssetKinds(Assets& assets) {
