@@ -14,9 +14,18 @@ namespace tovel {
 
 UiLayout::UiLayout(Runtime& runtime) : _runtime(runtime) {
   _runtime.Stages().uiDispatch = [this] { LayOut(); };
+  _runtime.Services().ui = this;
 }
 
-UiLayout::~UiLayout() { _runtime.Stages().uiDispatch = nullptr; }
+UiLayout::~UiLayout() {
+  _runtime.Stages().uiDispatch = nullptr;
+  if (_runtime.Services().ui == this) _runtime.Services().ui = nullptr;
+}
+
+UiLayout* UiLayout::Current() {
+  Runtime* runtime = Runtime::Current();
+  return runtime ? runtime->Services().ui : nullptr;
+}
 
 void UiLayout::RefreshCanvases() {
   World& world = _runtime.GetWorld();

@@ -16,6 +16,9 @@
 // parent's pivot (a canvas's origin), leaving z, rotation and scale alone; a transform moved by
 // code stays where it was put until its rectangle is laid out again.
 //
+// A scene's Awake and Start hooks run before its first pass (steps 3 and 4 of the frame): one
+// that reads UI positions then calls UiLayout::Current()->LayOut() first.
+//
 // Values a scene gave that a rectangle or a scaler refuses (see their Check) are reported as a
 // content error once per change of the values, and laid out as made usable.
 
@@ -38,6 +41,9 @@ class UiLayout {
   ~UiLayout();  // unplugs the stage
   UiLayout(const UiLayout&) = delete;
   UiLayout& operator=(const UiLayout&) = delete;
+
+  // The layout of the current runtime; null when the program made none.
+  static UiLayout* Current();
 
   // One layout pass; the frame runs it, and it is safe to call again at any time (a second call
   // with nothing changed computes nothing).

@@ -144,6 +144,32 @@ TEST_F(UiTest, NestedRectanglesStretchWithTheirParents) {
   ExpectNear(WorldXY(button), {1080, 1820}, "button pivot after the screen widened");
 }
 
+// Reads its rectangle's world x in Start, as a carousel sorting its pages would.
+class ReadsXInStart : public Component {
+ public:
+  bool layOutFirst = false;
+  float x = -1;
+  void Start() override {
+    if (layOutFirst) UiLayout::Current()->LayOut();
+    x = GetTransform().Position().x;
+  }
+};
+
+TEST_F(UiTest, AStartThatLaysOutFirstReadsCanvasPositions) {
+  ReadsXInStart* readers[2];
+  BuildScene([&] {
+    Canvas& canvas = MakeCanvas("Canvas");
+    for (int i = 0; i < 2; ++i) {
+      UiRect& page = MakeBox("Page" + std::to_string(i), canvas, {400, 0}, {100, 100});
+      readers[i] = &page.GetObject().AddComponent<ReadsXInStart>();
+      readers[i]->layOutFirst = i == 1;
+    }
+  });
+  Step();
+  EXPECT_FLOAT_EQ(readers[0]->x, 0) << "Start runs before the frame's pass";
+  EXPECT_FLOAT_EQ(readers[1]->x, 400);
+}
+
 class UiChangeTest : public UiTest {
  protected:
   UiChangeTest()
