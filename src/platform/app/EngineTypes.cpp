@@ -4,6 +4,7 @@
 #include "platform/audio/AudioTypes.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/ui/UiTypes.h"
 
 namespace tovel {
 
@@ -11,6 +12,7 @@ void RegisterEngineTypes(Registry& registry) {
   RegisterPhysicsTypes(registry);
   RegisterRenderTypes(registry);
   RegisterAudioTypes(registry);
+  RegisterUiTypes(registry);
   RegisterAnimTypes(registry);
 }
 

@@ -28,6 +28,7 @@
 #include "platform/services/GamesService.h"
 #include "platform/services/SqliteGamesService.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/UiLayout.h"
 
 namespace tovel {
 
@@ -110,9 +111,10 @@ void GameSession::Stop() {
 
 GameSession::~GameSession() {
   Stop();
-  // The scene manager, audio and physics plug into the frame, so they go before the runtime;
-  // the scene manager first, as it was made last.
+  // The scene manager, the UI, audio and physics plug into the frame, so they go before the
+  // runtime; the scene manager first, as it was made last.
   _scenes.reset();
+  _ui.reset();
   _audio.reset();
   _physics.reset();
   _assets.reset();
@@ -177,6 +179,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   if (backends.audio) device = backends.audio(log);
   _audio = std::make_unique<Audio>(runtime, std::move(device));
   _audio->SetLogStarts(_settings->GetBool(Audio::kLogStartsSetting, false));
+  _ui = std::make_unique<UiLayout>(runtime);
   InstallAnimatorStage(runtime);
   _scenes = std::make_unique<SceneManager>(runtime, _registry, _assets.get(), options.contentRoot,
                                            options.buildList);

@@ -31,6 +31,7 @@ class Registry;
 class Runtime;
 class SceneManager;
 class Settings;
+class UiLayout;
 
 // Reads the content's build list and picks the scene a run starts at: `requested`, or the
 // first of the list when it is empty. False with a message when there is none to start at.
@@ -97,6 +98,7 @@ class GameSession {
   // Null when the run has no store (the run goes on without saving).
   PreferenceStore* Preferences() { return _prefs.get(); }
   Audio* GetAudio() { return _audio.get(); }
+  UiLayout* GetUi() { return _ui.get(); }
   // Null without a window.
   WindowBackend* Window() { return _window.get(); }
   const std::string& DataDir() const { return _dataDir; }
@@ -122,6 +124,7 @@ class GameSession {
   std::unique_ptr<Assets> _assets;
   std::unique_ptr<Physics> _physics;
   std::unique_ptr<Audio> _audio;
+  std::unique_ptr<UiLayout> _ui;
   std::unique_ptr<SceneManager> _scenes;
 
   InputRecorder _recorder;

@@ -100,6 +100,24 @@ struct FieldTraits<std::string> : FieldTraitsPlain<std::string> {
 };
 
 template <>
+struct FieldTraits<Vec2> : FieldTraitsPlain<Vec2> {
+  static FieldType Type() { return {FieldKind::Vec2}; }
+  static std::string Read(const nlohmann::json& v, Vec2& out, ReadContext&) {
+    Vec2 r;
+    if (!v.is_array() || v.size() != 2 || !field_detail::ReadFloat(v[0], r.x) ||
+        !field_detail::ReadFloat(v[1], r.y)) {
+      return field_detail::Expected("a vector [x, y]", v);
+    }
+    out = r;
+    return {};
+  }
+  static nlohmann::json Write(Vec2 v, const Registry&) { return {v.x, v.y}; }
+  static bool Same(Vec2 a, Vec2 b) {
+    return field_detail::Near(a.x, b.x) && field_detail::Near(a.y, b.y);
+  }
+};
+
+template <>
 struct FieldTraits<Vec3> : FieldTraitsPlain<Vec3> {
   static FieldType Type() { return {FieldKind::Vec3}; }
   static std::string Read(const nlohmann::json& v, Vec3& out, ReadContext&) {

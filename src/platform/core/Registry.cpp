@@ -107,6 +107,8 @@ std::string DescribeFieldType(const FieldType& type, const Registry& registry) {
       return "float";
     case FieldKind::String:
       return "string";
+    case FieldKind::Vec2:
+      return "2D vector";
     case FieldKind::Vec3:
       return "vector";
     case FieldKind::Rotation:

@@ -5,7 +5,7 @@
 //
 // Fields are registered as member pointers, so the registry can read them from scene values,
 // copy them when a template is instanced, and remap references into the copied subtree.
-// Supported field types: bool, std::int32_t, float, std::string, Vec3, Quat (scene values are
+// Supported field types: bool, std::int32_t, float, std::string, Vec2, Vec3, Quat (scene values are
 // Euler degrees [x, y, z] or a quaternion [x, y, z, w]), Color ([r, g, b], [r, g, b, a] or
 // "#rrggbb[aa]"), registered enumerations (by name or value), Ref<Object>, Ref<T> to components,
 // AssetRef<T>, and std::vector of any of these.
@@ -44,6 +44,7 @@ enum class FieldKind {
   Int,
   Float,
   String,
+  Vec2,
   Vec3,
   Rotation,
   Color,

@@ -37,6 +37,7 @@ class PreferenceStore;
 class Registry;
 class SceneManager;
 class Settings;
+class UiLayout;
 
 // What the program sets up around the runtime; each may be null where a run has none.
 struct RuntimeServices {
@@ -45,6 +46,7 @@ struct RuntimeServices {
   Assets* assets = nullptr;
   Settings* settings = nullptr;
   Physics* physics = nullptr;  // set by the Physics made for this runtime (Physics::Current)
+  UiLayout* ui = nullptr;      // set by the UiLayout made for this runtime (UiLayout::Current)
   GamesService* games = nullptr;
   std::string dataDir;  // the persistent data folder; empty when none
 };

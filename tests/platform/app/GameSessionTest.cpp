@@ -15,6 +15,7 @@
 #include "platform/app/NativeBackends.h"
 #include "platform/app/WindowBackend.h"
 #include "platform/core/ContentError.h"
+#include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/render/RenderBackend.h"
@@ -99,10 +100,14 @@ class GameSessionTest : public ::testing::Test {
     RegisterEngineTypes(registry);
     registry.Register<Faulty>("Faulty");
     registry.Register<WritesOnDestroy>("WritesOnDestroy");
-    content.Write("build.json", R"({"scenes": ["Plain", "Bad", "Keeper"]})");
+    content.Write("build.json", R"({"scenes": ["Plain", "Bad", "Keeper", "Menu"]})");
     content.Write(
         "scenes/Keeper.json",
         R"({"objects": [{"name": "Keeper", "components": [{"type": "WritesOnDestroy"}]}]})");
+    content.Write("scenes/Menu.json", R"({"objects": [{"name": "Menu",
+      "components": [{"type": "Canvas"}, {"type": "CanvasScaler"}],
+      "children": [{"name": "Corner", "components": [{"type": "UiRect", "fields": {
+        "_anchorMin": [1, 1], "_anchorMax": [1, 1], "_pivot": [1, 1]}}]}]}]})");
     content.Write("scenes/Plain.json", R"({"objects": [{"name": "Thing"}]})");
     content.Write("scenes/Bad.json", R"({"objects": [
       {"name": "Thing", "components": [{"type": "Faulty"}]},
@@ -256,6 +261,18 @@ TEST_F(GameSessionTest, ABackendThatCannotBeMadeStopsTheStartWithItsMessage) {
 }
 
 // The run ends with the objects' destroy hooks, and the save comes after them.
+TEST_F(GameSessionTest, TheUiIsLaidOutForTheSessionsScreenBeforeUpdate) {
+  GameSession session(registry);
+  ASSERT_TRUE(session.Start(Options("Menu", false), error)) << error;
+  ASSERT_TRUE(session.Tick(1.0 / 60.0));
+  Object* corner = session.GetRuntime().GetWorld().Find("Corner");
+  ASSERT_NE(corner, nullptr);
+  // A 30 x 60 screen matched by width is 1080 x 2160 canvas units.
+  EXPECT_NEAR(corner->GetTransform().Position().x, 1080, 1e-2f);
+  EXPECT_NEAR(corner->GetTransform().Position().y, 2160, 1e-2f);
+  session.Stop();
+}
+
 TEST_F(GameSessionTest, StoppingSavesWhatTheDestroyHooksWrote) {
   GameSessionOptions options = Options("Keeper", false);
   UseDesktopStores(options.backends);

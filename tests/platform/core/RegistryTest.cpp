@@ -49,6 +49,7 @@ class Shape : public Component {
   float weight = 0;
   std::string label;
   Vec3 size{1, 1, 1};
+  Vec2 corner{0, 0};
   Quat spin = math::Identity();
   Color tint;
   Mode mode = Mode::Idle;
@@ -252,6 +253,7 @@ class RegistryTest : public testing::RuntimeTest {
         .Field("weight", &Shape::weight)
         .Field("label", &Shape::label)
         .Field("size", &Shape::size)
+        .Field("corner", &Shape::corner)
         .Field("spin", &Shape::spin)
         .Field("tint", &Shape::tint)
         .Field("mode", &Shape::mode)
@@ -426,6 +428,7 @@ TEST_F(RegistryFieldTest, VectorsAndRotations) {
   CheckAccepted({
       {"size", {1, 2, 3}, [](const Shape& s) { EXPECT_EQ(s.size, Vec3(1, 2, 3)); }},
       {"size", {0.5, -1, 2e3}, [](const Shape& s) { EXPECT_EQ(s.size, Vec3(0.5f, -1, 2000)); }},
+      {"corner", {0.25, -3}, [](const Shape& s) { EXPECT_EQ(s.corner, Vec2(0.25f, -3)); }},
       // Three numbers are Euler degrees, in the order x, y, z.
       {"spin",
        {10, 20, 30},
@@ -464,6 +467,8 @@ TEST_F(RegistryFieldTest, VectorsAndRotations) {
       {"size", {1, "x", 3}, {"expects a vector"}},
       {"size", "1,2,3", {"expects a vector"}},
       {"size", json::object(), {"got {}"}},
+      {"corner", {1, 2, 3}, {"(2D vector)", "expects a vector [x, y], got [1,2,3]"}},
+      {"corner", {1, "y"}, {"expects a vector [x, y]"}},
       {"spin", {0, 0, 0, 0}, {"(rotation)", "non-zero length", "got [0,0,0,0]"}},
       {"spin", {1, 2}, {"Euler degrees [x, y, z] or a quaternion [x, y, z, w]"}},
       {"spin", {1, 2, 3, 4, 5}, {"Euler degrees"}},
