@@ -17,15 +17,30 @@ namespace {
 // drops the rest of the frame's time.
 constexpr int kMaxStepsPerFrame = 4096;
 
-void ApplyActive(Object& object, Vec3 value) {
+// `rect` is the target's UiRect, bound with it for the UI's properties; null for the others.
+void ApplyActive(Object& object, UiRect*, Vec3 value) {
   const bool active = value.x >= 0.5f;
   if (object.ActiveSelf() != active) object.SetActive(active);
 }
-void ApplyPosition(Object& object, Vec3 value) { object.GetTransform().SetLocalPosition(value); }
-void ApplyScale(Object& object, Vec3 value) { object.GetTransform().SetLocalScale(value); }
-void ApplyRotation(Object& object, Vec3 value) { object.GetTransform().SetLocalEulerAngles(value); }
+void ApplyPosition(Object& object, UiRect*, Vec3 value) {
+  object.GetTransform().SetLocalPosition(value);
+}
+void ApplyScale(Object& object, UiRect*, Vec3 value) { object.GetTransform().SetLocalScale(value); }
+void ApplyRotation(Object& object, UiRect*, Vec3 value) {
+  object.GetTransform().SetLocalEulerAngles(value);
+}
+void ApplyAnchoredPosition(Object&, UiRect* rect, Vec3 value) {
+  if (rect) rect->SetAnchoredPosition(Vec2(value.x, value.y));
+}
+void ApplySize(Object&, UiRect* rect, Vec3 value) {
+  if (rect) rect->SetSizeDelta(Vec2(value.x, value.y));
+}
 
-void (*SetterFor(AnimProperty property))(Object&, Vec3) {
+bool IsUiProperty(AnimProperty property) {
+  return property == AnimProperty::AnchoredPosition || property == AnimProperty::Size;
+}
+
+void (*SetterFor(AnimProperty property))(Object&, UiRect*, Vec3) {
   switch (property) {
     case AnimProperty::Active:
       return &ApplyActive;
@@ -35,6 +50,10 @@ void (*SetterFor(AnimProperty property))(Object&, Vec3) {
       return &ApplyScale;
     case AnimProperty::LocalRotation:
       return &ApplyRotation;
+    case AnimProperty::AnchoredPosition:
+      return &ApplyAnchoredPosition;
+    case AnimProperty::Size:
+      return &ApplySize;
   }
   return nullptr;
 }
@@ -88,8 +107,15 @@ void Animator::Bind() {
       Binding binding;
       Transform* target =
           curve.path.empty() ? &GetTransform() : GetTransform().FindPath(curve.path);
-      if (target) {
+      UiRect* rect = target ? target->GetObject().GetComponent<UiRect>() : nullptr;
+      if (target && IsUiProperty(curve.property) && !rect) {
+        ReportContentError(
+            *this, "_controller",
+            fmt::format("{}: {}.property: {} has no UiRect to move", controller->GetPath(),
+                        curve.element, JsonQuote(target->GetObject().GetName())));
+      } else if (target) {
         binding.target = &target->GetObject();
+        binding.rect = rect;
         binding.apply = SetterFor(curve.property);
       } else {
         ReportContentError(
@@ -340,7 +366,7 @@ void Animator::ApplyCurves() {
       const Binding& binding = _bindings[static_cast<std::size_t>(clip)][k];
       Object* target = binding.target.Get();
       if (!target) continue;
-      binding.apply(*target, curves[k].Sample(l.time));
+      binding.apply(*target, binding.rect.Get(), curves[k].Sample(l.time));
       // A curve may switch off this animator's own object (or a parent of it).
       if (!StillRunning()) return;
     }

@@ -15,6 +15,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Registry.h"
+#include "platform/ui/UiRect.h"
 
 namespace tovel {
 
@@ -66,7 +67,8 @@ class Animator : public Component {
   // A curve bound to its object once; the property picks the setter.
   struct Binding {
     Ref<Object> target;
-    void (*apply)(Object&, Vec3) = nullptr;
+    Ref<UiRect> rect;  // the target's, for the UI's properties
+    void (*apply)(Object&, UiRect*, Vec3) = nullptr;
   };
 
   // (Re)starts the layers and parameters when the controller changed.

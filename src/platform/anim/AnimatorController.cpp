@@ -130,9 +130,12 @@ bool ReadKeyValue(Reader& r, const json& value, const std::string& path, AnimPro
     }
     return r.Fail(path, JsonExpected("true or false", value));
   }
-  if (!value.is_array() || value.size() != 3) return r.Fail(path, JsonExpected("[x, y, z]", value));
-  for (std::size_t i = 0; i < 3; ++i) {
-    if (!value[i].is_number()) return r.Fail(path, JsonExpected("[x, y, z]", value));
+  const bool flat = property == AnimProperty::AnchoredPosition || property == AnimProperty::Size;
+  const std::size_t count = flat ? 2 : 3;
+  const char* shape = flat ? "[x, y]" : "[x, y, z]";
+  if (!value.is_array() || value.size() != count) return r.Fail(path, JsonExpected(shape, value));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!value[i].is_number()) return r.Fail(path, JsonExpected(shape, value));
     out[static_cast<int>(i)] = value[i].get<float>();
   }
   return true;
@@ -158,10 +161,15 @@ bool ReadCurve(Reader& r, const json& value, const std::string& path, float leng
     out.property = AnimProperty::LocalScale;
   } else if (property == "rotation") {
     out.property = AnimProperty::LocalRotation;
+  } else if (property == "anchoredPosition") {
+    out.property = AnimProperty::AnchoredPosition;
+  } else if (property == "size") {
+    out.property = AnimProperty::Size;
   } else {
-    return r.Fail(
-        JsonMemberPath(path, "property"),
-        JsonExpected("\"active\", \"position\", \"scale\" or \"rotation\"", value["property"]));
+    return r.Fail(JsonMemberPath(path, "property"),
+                  JsonExpected("\"active\", \"position\", \"scale\", \"rotation\", "
+                               "\"anchoredPosition\" or \"size\"",
+                               value["property"]));
   }
   bool ok = true;
   const json* keys = r.Array(value, path, "keys", ok);

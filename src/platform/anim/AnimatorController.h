@@ -23,9 +23,16 @@ struct AnimParameter {
   float defaultValue = 0.0f;  // ints and bools (0 or 1) are held exactly in a float
 };
 
-// The closed set of properties a curve drives. The UI adds its own (colour, alpha, anchored
-// position, size) here when it comes.
-enum class AnimProperty { Active, LocalPosition, LocalScale, LocalRotation };
+// The closed set of properties a curve drives. The UI's (a UiRect's anchored position and size
+// delta) take [x, y] values; image and text colour and alpha join when those exist.
+enum class AnimProperty {
+  Active,
+  LocalPosition,
+  LocalScale,
+  LocalRotation,
+  AnchoredPosition,
+  Size
+};
 
 enum class KeyInterp { Constant, Linear, Ease };
 

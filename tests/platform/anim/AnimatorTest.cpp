@@ -12,6 +12,7 @@
 #include "platform/anim/AnimTypes.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
+#include "platform/ui/UiRect.h"
 #include "support/Harness.h"
 
 namespace tovel {
@@ -506,6 +507,31 @@ TEST_F(AnimatorTest, ACurveOnAMissingObjectIsReportedAtBindTime) {
   EXPECT_EQ(lines, 1);
   // The curves that did bind still play.
   EXPECT_FLOAT_EQ(root.GetTransform().FindChild("Cover")->LocalScale().x, 2.0f);
+}
+
+// A panel slides in by its rectangle's anchored position and grows by its size; a UI curve on
+// an object without a rectangle is reported when it binds, and the other curves still play.
+TEST_F(AnimatorTest, UiCurvesMoveAndSizeTheTargetsRectangle) {
+  Object& root = Make("Menu");
+  UiRect& panel = Make("Panel", &root).AddComponent<UiRect>();
+  Make("Plain", &root);
+  Animator& animator = root.AddComponent<Animator>();
+  animator.SetController(Controller(R"({
+    "clips": [{"name": "SlideIn", "length": 1, "curves": [
+      {"path": "Panel", "property": "anchoredPosition",
+       "keys": [{"time": 0, "value": [-1080, 0]}, {"time": 1, "value": [0, 0]}]},
+      {"path": "Panel", "property": "size",
+       "keys": [{"time": 0, "value": [400, 200]}, {"time": 1, "value": [800, 600]}]},
+      {"path": "Plain", "property": "size", "keys": [{"time": 0, "value": [1, 1]}]}]}],
+    "layers": [{"name": "L", "default": "SlideIn",
+                "states": [{"name": "SlideIn", "clip": "SlideIn"}]}]})"));
+  Step(3, 0.25);  // frames at 0, 0.25 and 0.5 s: half way
+  EXPECT_FLOAT_EQ(panel.AnchoredPosition().x, -540.0f);
+  EXPECT_FLOAT_EQ(panel.SizeDelta().x, 600.0f);
+  EXPECT_FLOAT_EQ(panel.SizeDelta().y, 400.0f);
+  EXPECT_EQ(runtime().FirstContentError(),
+            "content error: (made at run time): Menu: Animator._controller: anim/test.json: "
+            "clips[0].curves[2].property: \"Plain\" has no UiRect to move");
 }
 
 // A screen fader: one integer "state" picks one of four fades; each fade-in ends in an event
