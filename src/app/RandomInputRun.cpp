@@ -4,10 +4,8 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -35,15 +33,6 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "tovel: %s\n", message.c_str());
   return 1;
 }
-
-struct TemporaryFolder {
-  std::string path;
-  ~TemporaryFolder() {
-    if (path.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
 
 // An object path as one script token.
 std::string Quoted(std::string_view text) {
@@ -237,17 +226,10 @@ int RunRandomInput(const RandomRunOptions& options, const Registry& registry) {
   if (options.contentRoot.empty()) {
     return Fail("no content folder found (set TOVEL_CONTENT_DIR)");
   }
-  TemporaryFolder temporary;
-  std::string dataDir = options.dataDir;
-  if (dataDir.empty()) {
-    temporary.path = MakeTemporaryFolder("tovel-random-");
-    if (temporary.path.empty()) return Fail("cannot create a temporary data folder");
-    dataDir = temporary.path;
-  } else {
-    std::string error;
-    if (!PrepareDataFolder(dataDir, error)) return Fail(error);
-  }
-  return Run(options, registry, dataDir);
+  RunDataFolder data;
+  std::string error;
+  if (!data.Open(options.dataDir, "tovel-random-", error)) return Fail(error);
+  return Run(options, registry, data.Path());
 }
 
 }  // namespace tovel

@@ -1,9 +1,7 @@
 #include "platform/app/HeadlessRunner.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -26,16 +24,6 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "tovel: %s\n", message.c_str());
   return 1;
 }
-
-// Removes the temporary data folder when the run ends.
-struct TemporaryFolder {
-  std::string path;
-  ~TemporaryFolder() {
-    if (path.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
 
 int Run(const HeadlessOptions& options, const Registry& registry, const std::string& dataDir) {
   InputScript script;
@@ -130,17 +118,10 @@ int RunHeadless(const HeadlessOptions& options, const Registry& registry) {
   if (options.contentRoot.empty()) {
     return Fail("no content folder found (set TOVEL_CONTENT_DIR)");
   }
-  TemporaryFolder temporary;
-  std::string dataDir = options.dataDir;
-  if (dataDir.empty()) {
-    temporary.path = MakeTemporaryFolder("tovel-run-");
-    if (temporary.path.empty()) return Fail("cannot create a temporary data folder");
-    dataDir = temporary.path;
-  } else {
-    std::string error;
-    if (!PrepareDataFolder(dataDir, error)) return Fail(error);
-  }
-  return Run(options, registry, dataDir);
+  RunDataFolder data;
+  std::string error;
+  if (!data.Open(options.dataDir, "tovel-run-", error)) return Fail(error);
+  return Run(options, registry, data.Path());
 }
 
 }  // namespace tovel

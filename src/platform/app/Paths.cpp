@@ -73,15 +73,33 @@ bool PrepareDataFolder(const std::string& dir, std::string& error) {
   return true;
 }
 
-std::string MakeTemporaryFolder(const std::string& prefix) {
+RunDataFolder::~RunDataFolder() {
+  if (!_temporary) return;
+  std::error_code ec;
+  fs::remove_all(_path, ec);
+}
+
+bool RunDataFolder::Open(const std::string& requested, const std::string& prefix,
+                         std::string& error) {
+  if (!requested.empty()) {
+    _path = requested;
+    return PrepareDataFolder(requested, error);
+  }
   std::error_code ec;
   fs::path base = fs::temp_directory_path(ec);
-  if (ec) return {};
-  std::string pattern = (base / (prefix + "XXXXXX")).string();
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) return {};
-  return buffer.data();
+  std::vector<char> buffer;
+  if (!ec) {
+    const std::string pattern = (base / (prefix + "XXXXXX")).string();
+    buffer.assign(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+  }
+  if (ec || !mkdtemp(buffer.data())) {
+    error = "cannot create a temporary data folder";
+    return false;
+  }
+  _path = buffer.data();
+  _temporary = true;
+  return true;
 }
 
 }  // namespace tovel

@@ -14,8 +14,25 @@ std::string FindContentRoot(const std::string& executablePath);
 // ~/.local/share/tovel.
 std::string PlayerDataFolder();
 
-// A new empty folder under the system's temporary folder; empty on failure.
-std::string MakeTemporaryFolder(const std::string& prefix);
+// The data folder of a run that is not the player's (`tovel run`, `tovel random-input`): the
+// folder asked for, prepared as PrepareDataFolder does, or else a new empty folder PREFIX-XXXXXX
+// under the system's temporary folder, removed with this object, so a run never touches the
+// player's save unless told to.
+class RunDataFolder {
+ public:
+  RunDataFolder() = default;
+  RunDataFolder(const RunDataFolder&) = delete;
+  RunDataFolder& operator=(const RunDataFolder&) = delete;
+  ~RunDataFolder();
+
+  // False with one line when the folder asked for cannot be used or no temporary one made.
+  bool Open(const std::string& requested, const std::string& prefix, std::string& error);
+  const std::string& Path() const { return _path; }
+
+ private:
+  std::string _path;
+  bool _temporary = false;
+};
 
 // Makes the data folder `dir` if it is missing and checks that files can be written in it. False
 // with one line when either fails: a run that can keep nothing should say so and stop, not go on
