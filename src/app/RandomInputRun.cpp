@@ -96,15 +96,9 @@ std::string LeftOut(std::uint32_t kinds) {
 
 int Run(const RandomRunOptions& options, const Registry& registry, const std::string& dataDir) {
   std::string error;
-  BuildList buildList;
-  std::string scene;
-  if (!ChooseStartScene(options.contentRoot, options.scene, buildList, scene, error)) {
-    return Fail(error);
-  }
   GameSessionOptions start;
-  start.contentRoot = options.contentRoot;
-  start.scene = scene;
-  start.buildList = buildList;
+  if (!ChooseStartScene(options.contentRoot, options.scene, start, error)) return Fail(error);
+  const std::string scene = start.scene;  // the options are handed to the session below
   start.dataDir = dataDir;
   start.settings = options.settings;
   // The engine's log would drown the tool's own lines; it still goes to the data folder.

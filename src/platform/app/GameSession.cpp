@@ -80,8 +80,11 @@ std::string KnownSettingList() {
 }  // namespace
 
 bool ChooseStartScene(const std::string& contentRoot, const std::string& requested,
-                      BuildList& buildList, std::string& scene, std::string& error) {
+                      GameSessionOptions& start, std::string& error) {
+  start.contentRoot = contentRoot;
+  BuildList& buildList = start.buildList;
   if (!BuildList::Read(contentRoot, buildList, error)) return false;
+  std::string& scene = start.scene;
   scene = requested.empty() ? buildList.NameAt(0) : requested;
   if (scene.empty()) {
     error = "content/build.json lists no scene";

@@ -33,11 +33,6 @@ class SceneManager;
 class Settings;
 class UiLayout;
 
-// Reads the content's build list and picks the scene a run starts at: `requested`, or the
-// first of the list when it is empty. False with a message when there is none to start at.
-bool ChooseStartScene(const std::string& contentRoot, const std::string& requested,
-                      BuildList& buildList, std::string& scene, std::string& error);
-
 struct GameSessionOptions {
   std::string contentRoot;
   std::string scene;  // as ChooseStartScene picked it
@@ -57,6 +52,12 @@ struct GameSessionOptions {
   // scene loads; false with a message stops the run.
   std::function<bool(Runtime&, std::string& error)> startGame;
 };
+
+// Reads the build list of the content at `contentRoot` and picks the scene a run starts at:
+// `requested`, or the first of the list when it is empty; sets the start's content root, build
+// list and scene. False with a message when there is none to start at.
+bool ChooseStartScene(const std::string& contentRoot, const std::string& requested,
+                      GameSessionOptions& start, std::string& error);
 
 class GameSession {
  public:

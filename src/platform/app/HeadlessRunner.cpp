@@ -32,16 +32,8 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
       !InputScript::Load(options.script, script, error, options.scriptExtensions)) {
     return Fail(error);
   }
-  BuildList buildList;
-  std::string scene;
-  if (!ChooseStartScene(options.contentRoot, options.scene, buildList, scene, error)) {
-    return Fail(error);
-  }
-
   GameSessionOptions start;
-  start.contentRoot = options.contentRoot;
-  start.scene = scene;
-  start.buildList = buildList;
+  if (!ChooseStartScene(options.contentRoot, options.scene, start, error)) return Fail(error);
   start.dataDir = dataDir;
   start.settings = options.settings;
   start.console = stdout;

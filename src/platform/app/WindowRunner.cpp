@@ -39,16 +39,8 @@ int RunWindow(const WindowOptions& options, const Registry& registry) {
   const std::string dataDir = options.dataDir.empty() ? PlayerDataFolder() : options.dataDir;
   std::string error;
   if (!PrepareDataFolder(dataDir, error)) return Fail(error);
-  BuildList buildList;
-  std::string scene;
-  if (!ChooseStartScene(options.contentRoot, options.scene, buildList, scene, error)) {
-    return Fail(error);
-  }
-
   GameSessionOptions start;
-  start.contentRoot = options.contentRoot;
-  start.scene = scene;
-  start.buildList = buildList;
+  if (!ChooseStartScene(options.contentRoot, options.scene, start, error)) return Fail(error);
   start.dataDir = dataDir;
   start.console = stderr;
   start.record = options.record;
