@@ -21,15 +21,7 @@ float TurnFromQuarter(const Block& b) {
   return std::fabs(yaw - 90.0f * std::round(yaw / 90.0f));
 }
 
-class BlockDestinationTest : public BlockTest {
- protected:
-  template <class Link>
-  void LinkBlocks(Block& a, Block& b) {
-    Link& link = Make("Link").AddComponent<Link>();
-    link._blockA = &a;
-    link._blockB = &b;
-  }
-};
+using BlockDestinationTest = BlockTest;
 
 // A drags its pushable partner B ahead of it: B is pushed one cell and follows one cell, and
 // both are the same cell.

@@ -128,6 +128,14 @@ class BlockTest : public RuntimeTest {
     return block;
   }
 
+  // Links two blocks with a link component of type Link (PairLink, MirrorLink).
+  template <class Link>
+  void LinkBlocks(Block& a, Block& b) {
+    Link& link = Make("Link").AddComponent<Link>();
+    link._blockA = &a;
+    link._blockB = &b;
+  }
+
   static Vec3 Where(const Block& b) { return b.GetTransform().Position(); }
   static bool ShowsInvalid(const Block& b) {
     for (const auto& r : b._boxRenderers) {

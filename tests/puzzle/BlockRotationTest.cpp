@@ -28,12 +28,6 @@ class BlockRotationTest : public BlockTest {
       n += line.find("clicked_blockrotation") != std::string::npos;
     return n;
   }
-  template <class Link>
-  void LinkBlocks(Block& a, Block& b) {
-    Link& link = Make("Link").AddComponent<Link>();
-    link._blockA = &a;
-    link._blockB = &b;
-  }
 };
 
 TEST_F(BlockRotationTest, FourTurnsComeBackToTheStartAndTheCountChangesAtTheRequest) {
