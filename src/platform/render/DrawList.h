@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,48 @@ struct DrawItem {
   std::optional<DrawMarker> marker;
 };
 
+// A texture the UI draws from: one atlas page, its pixels shared with the asset that loaded it
+// (the list holds no pointer into the world, and the page outlives any list that names it).
+// `key` stays the same for the same page for the whole run, so a backend keeps one GPU texture
+// per key and uploads it once.
+struct UiTexture {
+  enum class Format {
+    Rgba8,         // sprites: RGBA, premultiplied alpha, top row first
+    DistanceField  // glyphs: one byte a texel, a signed distance (128 on the edge), top row first
+  };
+  std::uint64_t key = 0;
+  Format format = Format::Rgba8;
+  glm::ivec2 size{0, 0};
+  std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+  // DistanceField: the distance in texels that the bytes 0 and 255 stand for on either side of
+  // the edge (the baked spread).
+  float distanceRange = 0.0f;
+};
+
+// One corner of a UI quad. Positions are screen pixels, bottom-left origin; the colour is
+// premultiplied by its alpha. `slot` picks the batch's texture (0 to kUiTextureSlots - 1, or -1
+// for a flat colour); for a distance-field slot, `sharpness` is the screen pixels one texel of
+// distance spans (how wide the edge's ramp is drawn).
+struct UiVertex {
+  glm::vec2 position{0.0f};
+  glm::vec2 uv{0.0f};  // 0..1 across the texture, v down from the top row
+  glm::vec4 colour{1.0f};
+  float slot = -1.0f;
+  float sharpness = 1.0f;
+};
+
+inline constexpr int kUiTextureSlots = 4;
+
+// A run of quads drawn in one call: indices [firstIndex, firstIndex + indexCount) of
+// DrawList::uiIndices, with up to kUiTextureSlots textures bound (indices into
+// DrawList::uiTextures, -1 for none), clipped to a screen rectangle when it has one.
+struct UiBatch {
+  std::array<std::int32_t, kUiTextureSlots> textures{-1, -1, -1, -1};
+  std::uint32_t firstIndex = 0;
+  std::uint32_t indexCount = 0;
+  std::optional<glm::ivec4> clip;  // x, y, width, height in pixels, bottom-left origin
+};
+
 // The debug overlay's lines of one box class, in its colour: pairs of world points.
 struct DebugLines {
   glm::vec4 colour{1.0f};
@@ -77,7 +120,12 @@ struct DrawList {
   // the frame while on.
   bool debugOverlay = false;
   std::vector<DebugLines> debugLines;
-  // UI quads and glyph runs come here once the UI draws through the list.
+  // The UI, drawn over the 3D view and the overlay: canvases in sort order, each in hierarchy
+  // order, quads and glyph runs batched in drawing order. Premultiplied alpha blending.
+  std::vector<UiTexture> uiTextures;
+  std::vector<UiVertex> uiVertices;
+  std::vector<std::uint32_t> uiIndices;  // six a quad: 0 1 2, 0 2 3 of its four corners
+  std::vector<UiBatch> uiBatches;
 };
 
 }  // namespace tovel

@@ -1,0 +1,49 @@
+#pragma once
+// A picture on a UI rectangle: a sprite of a sprite atlas (SpriteAtlas.h) drawn over the
+// rectangle in a colour (multiplied with the sprite; alpha included), or a flat colour when it
+// names no sprite. Sliced images keep the sprite's nine-slice borders unstretched (corners at
+// their pixel size in canvas units, scaled down together when the rectangle is smaller than the
+// borders); a simple image with preserve-aspect is fitted inside the rectangle, centred. A
+// disabled image is not drawn. Main thread only.
+
+#include <string>
+#include <string_view>
+
+#include "platform/core/Asset.h"
+#include "platform/core/Component.h"
+#include "platform/math/Math.h"
+#include "platform/ui/SpriteAtlas.h"
+
+namespace tovel {
+
+enum class ImageType { Simple, Sliced };
+
+class Image : public Component {
+ public:
+  // The sprite's name in the atlas ("" for a flat colour) and the sprite it names in the atlas
+  // (null when there is none: the image draws as a flat colour, after one content error).
+  const std::string& SpriteName() const { return _sprite; }
+  const Sprite* GetSprite() const;
+  // The sprite atlas (SpriteAtlas::kDefaultPath when the scene names none).
+  const SpriteAtlas* Atlas() const { return _atlas.Get(); }
+  // Swaps the sprite by name; a name the atlas lacks is one content error naming the object.
+  void SetSprite(std::string_view name);
+
+  Color GetColor() const { return _color; }
+  void SetColor(Color color) { _color = color; }
+  void SetAlpha(float alpha) { _color.a = alpha; }
+
+  ImageType Type() const { return _type; }
+  bool PreserveAspect() const { return _preserveAspect; }
+
+ private:
+  friend void RegisterUiTypes(class Registry& registry);
+
+  std::string _sprite;
+  AssetRef<SpriteAtlas> _atlas;
+  Color _color;
+  ImageType _type = ImageType::Simple;
+  bool _preserveAspect = false;
+};
+
+}  // namespace tovel
