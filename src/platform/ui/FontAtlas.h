@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -24,6 +25,13 @@
 #include "platform/render/DrawList.h"
 
 namespace tovel {
+
+struct FontMetrics {
+  float emSize = 0.0f;  // the pixel size the glyphs were baked at
+  float ascender = 0.0f;
+  float descender = 0.0f;
+  float lineHeight = 0.0f;
+};
 
 struct Glyph {
   char32_t code = 0;
@@ -39,10 +47,10 @@ class FontAtlas : public Asset {
   static constexpr const char* kAssetType = "FontAtlas";
   static constexpr const char* kDefaultPath = "ui/fonts/DejaVuSans.json";
 
-  float EmSize() const { return _emSize; }
-  float Ascender() const { return _ascender; }    // above the baseline, pixels at emSize
-  float Descender() const { return _descender; }  // below it, negative
-  float LineHeight() const { return _lineHeight; }
+  float EmSize() const { return _metrics.emSize; }
+  float Ascender() const { return _metrics.ascender; }    // above the baseline, pixels at emSize
+  float Descender() const { return _metrics.descender; }  // below it, negative
+  float LineHeight() const { return _metrics.lineHeight; }
   // The glyph of `code`, or the replacement glyph ('?') when the font has none; null only when
   // it has neither.
   const Glyph* Find(char32_t code) const;
@@ -51,10 +59,19 @@ class FontAtlas : public Asset {
   // The page, ready for the draw list (DistanceField).
   const UiTexture& Page() const { return _page; }
 
+  // A font from data already in memory (the loader's last step; tests make small ones). Fills
+  // each glyph's uv rectangle from its rect and the page's size.
+  struct KerningPair {
+    char32_t left = 0, right = 0;
+    float amount = 0.0f;
+  };
+  static std::shared_ptr<FontAtlas> Make(FontMetrics metrics, std::vector<Glyph> glyphs,
+                                         std::vector<KerningPair> kerning, UiTexture page);
+
   static std::shared_ptr<Asset> LoadFile(const std::string& fullPath, std::string& error);
 
  private:
-  float _emSize = 0, _ascender = 0, _descender = 0, _lineHeight = 0;
+  FontMetrics _metrics;
   std::unordered_map<char32_t, Glyph> _glyphs;
   std::unordered_map<std::uint64_t, float> _kerning;  // (left << 32) | right
   UiTexture _page;

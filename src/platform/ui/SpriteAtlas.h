@@ -9,6 +9,7 @@
 // (all 0 for a sprite that is not sliced). The page's path is relative to the JSON file.
 // Asset kind "SpriteAtlas". Immutable once loaded.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,10 @@ class SpriteAtlas : public Asset {
   const std::vector<Sprite>& Sprites() const { return _sprites; }
   // The page, ready for the draw list (Rgba8, premultiplied).
   const UiTexture& Page() const { return _page; }
+
+  // An atlas from data already in memory (the loader's last step; tests make small ones). Fills
+  // each sprite's uv rectangle from its rect and the page's size.
+  static std::shared_ptr<SpriteAtlas> Make(std::vector<Sprite> sprites, UiTexture page);
 
   // The loader Assets uses for this kind; errors name the file and the element
   // ("ui/sprites.json: sprites.lock.rect: expected [x, y, w, h] inside the 1024 x 1024 page").
