@@ -33,6 +33,14 @@ class Image : public Component {
   void SetColor(Color color) { _color = color; }
   void SetAlpha(float alpha) { _color.a = alpha; }
 
+  // A tint multiplied into the colour when drawn, not a scene value: a Button sets it to show its
+  // normal, pressed and disabled states, so curves and code that set the colour keep working.
+  Color Tint() const { return _tint; }
+  void SetTint(Color tint) { _tint = tint; }
+  Color DrawColor() const {
+    return {_color.r * _tint.r, _color.g * _tint.g, _color.b * _tint.b, _color.a * _tint.a};
+  }
+
   ImageType Type() const { return _type; }
   bool PreserveAspect() const { return _preserveAspect; }
 
@@ -44,6 +52,7 @@ class Image : public Component {
   Color _color;
   ImageType _type = ImageType::Simple;
   bool _preserveAspect = false;
+  Color _tint;
 };
 
 }  // namespace tovel
