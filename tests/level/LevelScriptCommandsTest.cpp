@@ -327,7 +327,8 @@ TEST(LevelScriptCommandsParseTest, MistakesAreReportedWithTheirLine) {
       // Names the game does not register stay unknown, and the list names the game's checks.
       {"expect spin Red 1",
        "expect: unknown check 'spin' (known: log, log-contains, no-log-contains, pref, position, "
-       "active, playing, field, turns, block, block-invariants)"},
+       "active, playing, field, text, state, param, interactable, sprite, visible, turns, block, "
+       "block-invariants)"},
       {"slide Red +x", "unknown command 'slide'"},
   };
   for (const ParseErrorCase& c : cases) {
@@ -355,7 +356,8 @@ TEST(LevelScriptCommandsParseTest, TheGamesWordsParseOnlyWithItsRegistrations) {
       {"drag Red -x hold 0.5s", "t.script:1: unknown command 'drag'"},
       {"expect block A 1 -2 3.5 turns 3",
        "t.script:1: expect: unknown check 'block' (known: log, log-contains, no-log-contains, "
-       "pref, position, active, playing, field)"},
+       "pref, position, active, playing, field, text, state, param, interactable, sprite, "
+       "visible)"},
       {"wait-until turns A 2 within 1s", "t.script:1: wait-until: unknown check 'turns'"},
       {"expect block-invariants", "t.script:1: expect: unknown check 'block-invariants'"},
   };

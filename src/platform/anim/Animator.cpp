@@ -7,6 +7,8 @@
 #include "platform/assets/JsonFile.h"
 #include "platform/core/ContentError.h"
 #include "platform/core/Object.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
 
 namespace tovel {
 
@@ -17,30 +19,48 @@ namespace {
 // drops the rest of the frame's time.
 constexpr int kMaxStepsPerFrame = 4096;
 
-// `rect` is the target's UiRect, bound with it for the UI's properties; null for the others.
-void ApplyActive(Object& object, UiRect*, Vec3 value) {
+// Each setter writes one property. `component` is the target's component that the property
+// lives on, bound with the target (null for the transform's properties).
+void ApplyActive(Object& object, Component*, AnimValue value) {
   const bool active = value.x >= 0.5f;
   if (object.ActiveSelf() != active) object.SetActive(active);
 }
-void ApplyPosition(Object& object, UiRect*, Vec3 value) {
-  object.GetTransform().SetLocalPosition(value);
+void ApplyPosition(Object& object, Component*, AnimValue value) {
+  object.GetTransform().SetLocalPosition(Vec3(value));
 }
-void ApplyScale(Object& object, UiRect*, Vec3 value) { object.GetTransform().SetLocalScale(value); }
-void ApplyRotation(Object& object, UiRect*, Vec3 value) {
-  object.GetTransform().SetLocalEulerAngles(value);
+void ApplyScale(Object& object, Component*, AnimValue value) {
+  object.GetTransform().SetLocalScale(Vec3(value));
 }
-void ApplyAnchoredPosition(Object&, UiRect* rect, Vec3 value) {
-  if (rect) rect->SetAnchoredPosition(Vec2(value.x, value.y));
+void ApplyRotation(Object& object, Component*, AnimValue value) {
+  object.GetTransform().SetLocalEulerAngles(Vec3(value));
 }
-void ApplySize(Object&, UiRect* rect, Vec3 value) {
-  if (rect) rect->SetSizeDelta(Vec2(value.x, value.y));
+void ApplyAnchoredPosition(Object&, Component* rect, AnimValue value) {
+  static_cast<UiRect*>(rect)->SetAnchoredPosition(Vec2(value.x, value.y));
+}
+void ApplySize(Object&, Component* rect, AnimValue value) {
+  static_cast<UiRect*>(rect)->SetSizeDelta(Vec2(value.x, value.y));
+}
+Color ColorOf(AnimValue value) { return Color{value.x, value.y, value.z, value.w}; }
+void ApplyImageColor(Object&, Component* image, AnimValue value) {
+  static_cast<Image*>(image)->SetColor(ColorOf(value));
+}
+void ApplyImageAlpha(Object&, Component* image, AnimValue value) {
+  static_cast<Image*>(image)->SetAlpha(value.x);
+}
+void ApplyTextColor(Object&, Component* text, AnimValue value) {
+  static_cast<Text*>(text)->SetColor(ColorOf(value));
+}
+void ApplyTextAlpha(Object&, Component* text, AnimValue value) {
+  static_cast<Text*>(text)->SetAlpha(value.x);
 }
 
-bool IsUiProperty(AnimProperty property) {
-  return property == AnimProperty::AnchoredPosition || property == AnimProperty::Size;
-}
+using Setter = void (*)(Object&, Component*, AnimValue);
 
-void (*SetterFor(AnimProperty property))(Object&, UiRect*, Vec3) {
+// The setter of `property` on `target`, and the component it writes; a null setter when the
+// target lacks that component, with `missing` saying what it lacks.
+Setter BindSetter(AnimProperty property, Object& target, Component*& component,
+                  const char*& missing) {
+  component = nullptr;
   switch (property) {
     case AnimProperty::Active:
       return &ApplyActive;
@@ -51,10 +71,28 @@ void (*SetterFor(AnimProperty property))(Object&, UiRect*, Vec3) {
     case AnimProperty::LocalRotation:
       return &ApplyRotation;
     case AnimProperty::AnchoredPosition:
-      return &ApplyAnchoredPosition;
     case AnimProperty::Size:
-      return &ApplySize;
+      component = target.GetComponent<UiRect>();
+      missing = "has no UiRect to move";
+      if (!component) return nullptr;
+      return property == AnimProperty::Size ? &ApplySize : &ApplyAnchoredPosition;
+    case AnimProperty::Color:
+    case AnimProperty::Alpha: {
+      // An Image first: a picture with a label on it keeps the label on a child of its own.
+      const bool color = property == AnimProperty::Color;
+      missing = "has no Image or Text to colour";
+      if (Image* image = target.GetComponent<Image>()) {
+        component = image;
+        return color ? &ApplyImageColor : &ApplyImageAlpha;
+      }
+      if (Text* text = target.GetComponent<Text>()) {
+        component = text;
+        return color ? &ApplyTextColor : &ApplyTextAlpha;
+      }
+      return nullptr;
+    }
   }
+  missing = "has a property the animator cannot set";
   return nullptr;
 }
 
@@ -107,21 +145,25 @@ void Animator::Bind() {
       Binding binding;
       Transform* target =
           curve.path.empty() ? &GetTransform() : GetTransform().FindPath(curve.path);
-      UiRect* rect = target ? target->GetObject().GetComponent<UiRect>() : nullptr;
-      if (target && IsUiProperty(curve.property) && !rect) {
-        ReportContentError(
-            *this, "_controller",
-            fmt::format("{}: {}.property: {} has no UiRect to move", controller->GetPath(),
-                        curve.element, JsonQuote(target->GetObject().GetName())));
-      } else if (target) {
-        binding.target = &target->GetObject();
-        binding.rect = rect;
-        binding.apply = SetterFor(curve.property);
-      } else {
+      if (!target) {
         ReportContentError(
             *this, "_controller",
             fmt::format("{}: {}.path: no object {} below {}", controller->GetPath(), curve.element,
                         JsonQuote(curve.path), JsonQuote(GetObject().GetName())));
+        _bindings[c].push_back(binding);
+        continue;
+      }
+      Component* component = nullptr;
+      const char* missing = "";
+      binding.apply = BindSetter(curve.property, target->GetObject(), component, missing);
+      if (binding.apply) {
+        binding.target = &target->GetObject();
+        binding.component = component;
+      } else {
+        ReportContentError(
+            *this, "_controller",
+            fmt::format("{}: {}.property: {} {}", controller->GetPath(), curve.element,
+                        JsonQuote(target->GetObject().GetName()), missing));
       }
       _bindings[c].push_back(binding);
     }
@@ -366,7 +408,10 @@ void Animator::ApplyCurves() {
       const Binding& binding = _bindings[static_cast<std::size_t>(clip)][k];
       Object* target = binding.target.Get();
       if (!target) continue;
-      binding.apply(*target, binding.rect.Get(), curves[k].Sample(l.time));
+      // The component it was bound with may have been removed since; the object then stays.
+      Component* component = binding.component.Get();
+      if (!component && binding.component.GetId() != 0) continue;
+      binding.apply(*target, component, curves[k].Sample(l.time));
       // A curve may switch off this animator's own object (or a parent of it).
       if (!StillRunning()) return;
     }

@@ -64,11 +64,12 @@ class Animator : public Component {
     std::size_t fired = 0;    // events of the current pass already fired
     std::uint32_t plays = 0;  // bumped by every change of state, so an event can tell
   };
-  // A curve bound to its object once; the property picks the setter.
+  // A curve bound to its object once; the property (and, for a colour, whether the target has
+  // an Image or a Text) picks the setter.
   struct Binding {
     Ref<Object> target;
-    Ref<UiRect> rect;  // the target's, for the UI's properties
-    void (*apply)(Object&, UiRect*, Vec3) = nullptr;
+    Ref<Component> component;  // the target's UiRect, Image or Text the setter writes
+    void (*apply)(Object&, Component*, AnimValue) = nullptr;
   };
 
   // (Re)starts the layers and parameters when the controller changed.

@@ -121,8 +121,32 @@ bool ReadParameter(Reader& r, const json& value, const std::string& path, AnimPa
   return true;
 }
 
+// How many numbers a key of `property` holds, and how messages write its shape.
+struct KeyShape {
+  std::size_t count;
+  const char* shape;
+};
+
+KeyShape ShapeOf(AnimProperty property) {
+  switch (property) {
+    case AnimProperty::AnchoredPosition:
+    case AnimProperty::Size:
+      return {2, "[x, y]"};
+    case AnimProperty::Color:
+      return {4, "[r, g, b, a]"};
+    default:
+      return {3, "[x, y, z]"};
+  }
+}
+
+// Colour channels and alpha are fractions: a value like 255 is a mistake, not a brighter white.
+bool IsFraction(const json& value) {
+  const double v = value.get<double>();
+  return v >= 0.0 && v <= 1.0;
+}
+
 bool ReadKeyValue(Reader& r, const json& value, const std::string& path, AnimProperty property,
-                  Vec3& out) {
+                  AnimValue& out) {
   if (property == AnimProperty::Active) {
     if (value.is_boolean()) {
       out.x = value.get<bool>() ? 1.0f : 0.0f;
@@ -130,12 +154,22 @@ bool ReadKeyValue(Reader& r, const json& value, const std::string& path, AnimPro
     }
     return r.Fail(path, JsonExpected("true or false", value));
   }
-  const bool flat = property == AnimProperty::AnchoredPosition || property == AnimProperty::Size;
-  const std::size_t count = flat ? 2 : 3;
-  const char* shape = flat ? "[x, y]" : "[x, y, z]";
-  if (!value.is_array() || value.size() != count) return r.Fail(path, JsonExpected(shape, value));
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!value[i].is_number()) return r.Fail(path, JsonExpected(shape, value));
+  if (property == AnimProperty::Alpha) {
+    if (!value.is_number() || !IsFraction(value)) {
+      return r.Fail(path, JsonExpected("a number from 0 to 1", value));
+    }
+    out.x = value.get<float>();
+    return true;
+  }
+  const KeyShape shape = ShapeOf(property);
+  if (!value.is_array() || value.size() != shape.count) {
+    return r.Fail(path, JsonExpected(shape.shape, value));
+  }
+  for (std::size_t i = 0; i < shape.count; ++i) {
+    if (!value[i].is_number()) return r.Fail(path, JsonExpected(shape.shape, value));
+    if (property == AnimProperty::Color && !IsFraction(value[i])) {
+      return r.Fail(path, JsonExpected("[r, g, b, a], each from 0 to 1", value));
+    }
     out[static_cast<int>(i)] = value[i].get<float>();
   }
   return true;
@@ -165,10 +199,14 @@ bool ReadCurve(Reader& r, const json& value, const std::string& path, float leng
     out.property = AnimProperty::AnchoredPosition;
   } else if (property == "size") {
     out.property = AnimProperty::Size;
+  } else if (property == "color") {
+    out.property = AnimProperty::Color;
+  } else if (property == "alpha") {
+    out.property = AnimProperty::Alpha;
   } else {
     return r.Fail(JsonMemberPath(path, "property"),
                   JsonExpected("\"active\", \"position\", \"scale\", \"rotation\", "
-                               "\"anchoredPosition\" or \"size\"",
+                               "\"anchoredPosition\", \"size\", \"color\" or \"alpha\"",
                                value["property"]));
   }
   bool ok = true;
@@ -432,7 +470,16 @@ bool ReadLayer(Reader& r, const json& value, const std::string& path,
 
 }  // namespace
 
-Vec3 AnimCurve::Sample(float time) const {
+namespace {
+
+AnimValue Lerp(const AnimValue& a, const AnimValue& b, float f) {
+  return AnimValue(math::Lerp(a.x, b.x, f), math::Lerp(a.y, b.y, f), math::Lerp(a.z, b.z, f),
+                   math::Lerp(a.w, b.w, f));
+}
+
+}  // namespace
+
+AnimValue AnimCurve::Sample(float time) const {
   if (time <= keys.front().time) return keys.front().value;
   for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
     const AnimKey& a = keys[i];
@@ -441,7 +488,7 @@ Vec3 AnimCurve::Sample(float time) const {
     if (a.interp == KeyInterp::Constant) return a.value;
     float f = (time - a.time) / (b.time - a.time);
     if (a.interp == KeyInterp::Ease) f = f * f * (3.0f - 2.0f * f);
-    return math::Lerp(a.value, b.value, f);
+    return Lerp(a.value, b.value, f);
   }
   return keys.back().value;
 }

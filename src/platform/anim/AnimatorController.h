@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/vec4.hpp>
+
 #include "platform/core/Asset.h"
 #include "platform/math/Math.h"
 
@@ -23,23 +25,29 @@ struct AnimParameter {
   float defaultValue = 0.0f;  // ints and bools (0 or 1) are held exactly in a float
 };
 
-// The closed set of properties a curve drives. The UI's (a UiRect's anchored position and size
-// delta) take [x, y] values; image and text colour and alpha join when those exist.
+// The closed set of properties a curve drives. A UiRect's anchored position and size delta take
+// [x, y] values; the colour of an Image or a Text [r, g, b, a], its alpha one number.
 enum class AnimProperty {
   Active,
   LocalPosition,
   LocalScale,
   LocalRotation,
   AnchoredPosition,
-  Size
+  Size,
+  Color,
+  Alpha
 };
+
+// A key's value, as many channels as its property has: a flag or an alpha in x (a flag 0 or 1),
+// [x, y] in x and y, [x, y, z] in three, a colour's r, g, b, a in x, y, z, w.
+using AnimValue = glm::vec4;
 
 enum class KeyInterp { Constant, Linear, Ease };
 
 // One key; `interp` says how the curve goes from this key to the next.
 struct AnimKey {
   float time = 0.0f;
-  Vec3 value{0.0f};  // scalar properties use x
+  AnimValue value{0.0f};
   KeyInterp interp = KeyInterp::Linear;
 };
 
@@ -49,7 +57,7 @@ struct AnimCurve {
   std::vector<AnimKey> keys;  // at least one, in time order
   std::string element;        // where it sits in the file, for messages: "clips.Show.curves[0]"
 
-  Vec3 Sample(float time) const;
+  AnimValue Sample(float time) const;
 };
 
 struct AnimEvent {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "platform/app/ScriptExtensions.h"
+#include "platform/app/UiScriptCommands.h"
 #include "platform/assets/JsonFile.h"
 #include "platform/core/MessageText.h"
 #include "platform/input/Key.h"
@@ -262,9 +263,13 @@ bool ParseCheck(const std::string& command, const std::vector<Token>& tokens, st
       Args args(fmt::format("{} {}", command, syntax.name), tokens, first + 1, end, error);
       return syntax.parse(args, check);
     }
+    // The UI's checks are the engine's, played as the program's are.
+    std::unique_ptr<RegisteredCheck> registered = MakeUiCheck(name.text);
     if (const ScriptExtensions::MakeCheck* make =
-            extensions ? extensions->FindCheck(name.text) : nullptr) {
-      std::unique_ptr<RegisteredCheck> registered = (*make)();
+            registered || !extensions ? nullptr : extensions->FindCheck(name.text)) {
+      registered = (*make)();
+    }
+    if (registered) {
       Args args(fmt::format("{} {}", command, name.text), tokens, first + 1, end, error);
       if (!registered->Parse(args) || !args.End()) return false;
       check.kind = ScriptCheck::Kind::Registered;
@@ -275,6 +280,7 @@ bool ParseCheck(const std::string& command, const std::vector<Token>& tokens, st
   std::string names;
   for (const CheckSyntax& syntax : kChecks)
     names += names.empty() ? syntax.name : std::string(", ") + syntax.name;
+  for (const std::string& ui : UiCheckNames()) names += ", " + ui;
   if (extensions) {
     for (const std::string& registered : extensions->CheckNames()) names += ", " + registered;
   }
@@ -530,9 +536,12 @@ bool ParseLine(std::string_view text, const ScriptExtensions* extensions, Script
     for (const CommandSyntax& syntax : kCommands) {
       if (name.text == syntax.name) return syntax.parse(Line{tokens, extensions, error}, command);
     }
+    std::unique_ptr<RegisteredGesture> gesture = MakeUiGesture(name.text);
     if (const ScriptExtensions::MakeGesture* make =
-            extensions ? extensions->FindGesture(name.text) : nullptr) {
-      std::unique_ptr<RegisteredGesture> gesture = (*make)();
+            gesture || !extensions ? nullptr : extensions->FindGesture(name.text)) {
+      gesture = (*make)();
+    }
+    if (gesture) {
       Args args(name.text, tokens, 1, tokens.size(), error);
       if (!gesture->Parse(args) || !args.End()) return false;
       command.kind = ScriptCommand::Kind::Gesture;
@@ -732,14 +741,14 @@ bool InputScript::IsBuiltInCommand(std::string_view name) {
   for (const CommandSyntax& syntax : kCommands) {
     if (name == syntax.name) return true;
   }
-  return false;
+  return MakeUiGesture(name) != nullptr;
 }
 
 bool InputScript::IsBuiltInCheck(std::string_view name) {
   for (const CheckSyntax& syntax : kChecks) {
     if (name == syntax.name) return true;
   }
-  return false;
+  return MakeUiCheck(name) != nullptr;
 }
 
 }  // namespace tovel

@@ -104,7 +104,7 @@ struct ScriptCheck {
                     // playing exactly when `active`
     Field,          // the registered field `field` of the first `type` on the object at `subject`
                     // holds `value`
-    Registered,     // one of the program's checks: `registered`
+    Registered,     // one of the UI's checks or of the program's: `registered`
   };
   Kind kind = Kind::Log;
   std::string subject;
@@ -132,7 +132,7 @@ struct ScriptCommand {
     Tap,         // down on `target`, up in the next frame
     DoubleTap,   // two taps, one event per frame
     DragCamera,  // down at `from` (or the free strip), `moves` moves by `offset` in all, up
-    Gesture,     // one of the program's gestures: `gesture`
+    Gesture,     // one of the UI's gestures or of the program's: `gesture`
   };
   int line = 0;
   std::string text;  // the line as written, without its comment
@@ -170,7 +170,8 @@ struct InputScript {
   static bool Load(const std::string& path, InputScript& out, std::string& error,
                    const ScriptExtensions* extensions = nullptr);
 
-  // The names of the engine's own commands (`wait`, `tap`, ...) and checks (`log`, ...).
+  // The names of the engine's own commands (`wait`, `tap`, `press`, ...) and checks (`log`,
+  // `text`, ...), the UI's (UiScriptCommands.h) included.
   static bool IsBuiltInCommand(std::string_view name);
   static bool IsBuiltInCheck(std::string_view name);
 };

@@ -55,12 +55,12 @@ class LayerCheck : public RegisteredCheck {
   int _layer = 0;
 };
 
-// `press PATH [rest N] [fail]`: finger 0 down on the object and two moves 30 pixels to the
+// `nudge PATH [rest N] [fail]`: finger 0 down on the object and two moves 30 pixels to the
 // right; then lifted at once, or after resting N frames, failing the run with `fail`. Notes the
 // times its release is asked at.
-class PressGesture : public RegisteredGesture {
+class NudgeGesture : public RegisteredGesture {
  public:
-  explicit PressGesture(std::vector<ScriptGestureTime>* asked) : _asked(asked) {}
+  explicit NudgeGesture(std::vector<ScriptGestureTime>* asked) : _asked(asked) {}
 
   bool Parse(ScriptArgs& args) override {
     if (!args.Path(_path)) return false;
@@ -107,7 +107,7 @@ class ScriptExtensionsTest : public testing::GestureBoardTest {
   ScriptExtensionsTest() {
     extensions.SetPickLayer(kPickLayer);
     extensions.RegisterCheck<LayerCheck>("layer");
-    extensions.RegisterGesture("press", [this] { return std::make_unique<PressGesture>(&asked); });
+    extensions.RegisterGesture("nudge", [this] { return std::make_unique<NudgeGesture>(&asked); });
   }
 
   std::vector<ScriptGestureTime> asked;
@@ -132,22 +132,24 @@ TEST_F(ScriptExtensionsTest, RegisteredWordsParseWithTheEnginesMessagesAndOthers
       {"wait 2\nwait-until layer Thing within 5", true,
        "t.script:2: wait-until layer: missing the layer"},
       {"wait-until layer Thing 1", true, "t.script:1: wait-until: missing the limit at the end"},
-      {"press", true, "t.script:1: press: missing the object path"},
-      {"press Thing rest", true, "t.script:1: press: missing the rest"},
-      {"press Thing rest 0", true, "t.script:1: press: the rest must be in [1, 100], not 0"},
-      {"press Thing fail fail", true, "t.script:1: press: fail given twice"},
-      {"press Thing 3", true, "t.script:1: press: an option must be rest or fail, not '3'"},
+      {"nudge", true, "t.script:1: nudge: missing the object path"},
+      {"nudge Thing rest", true, "t.script:1: nudge: missing the rest"},
+      {"nudge Thing rest 0", true, "t.script:1: nudge: the rest must be in [1, 100], not 0"},
+      {"nudge Thing fail fail", true, "t.script:1: nudge: fail given twice"},
+      {"nudge Thing 3", true, "t.script:1: nudge: an option must be rest or fail, not '3'"},
       // Names nobody registered fail as any unknown name does; the list names the registered.
       {"prod Thing", true, "t.script:1: unknown command 'prod'"},
-      {"\"press\" Thing", true, "t.script:1: unknown command \"press\""},
+      {"\"nudge\" Thing", true, "t.script:1: unknown command \"nudge\""},
       {"expect colour red", true,
        "t.script:1: expect: unknown check 'colour' (known: log, log-contains, no-log-contains, "
-       "pref, position, active, playing, field, layer)"},
+       "pref, position, active, playing, field, text, state, param, interactable, sprite, visible, "
+       "layer)"},
       {"expect \"layer\" Thing 1", true, "t.script:1: expect: unknown check \"layer\""},
-      {"wait 1\npress Thing", false, "t.script:2: unknown command 'press'"},
+      {"wait 1\nnudge Thing", false, "t.script:2: unknown command 'nudge'"},
       {"expect layer Thing 1", false,
        "t.script:1: expect: unknown check 'layer' (known: log, log-contains, no-log-contains, "
-       "pref, position, active, playing, field)"},
+       "pref, position, active, playing, field, text, state, param, interactable, sprite, "
+       "visible)"},
   };
   for (const ParseCase& c : cases) {
     SCOPED_TRACE(c.source);
@@ -163,14 +165,14 @@ TEST_F(ScriptExtensionsTest, RegisteredWordsParseWithTheEnginesMessagesAndOthers
 TEST_F(ScriptExtensionsTest, ARegisteredLineKeepsItsTextAndLineAndTheParsedCommand) {
   InputScript script;
   std::string error;
-  ASSERT_TRUE(InputScript::Parse("# intro\npress Thing rest 2   # hold it\nexpect layer Thing 3",
+  ASSERT_TRUE(InputScript::Parse("# intro\nnudge Thing rest 2   # hold it\nexpect layer Thing 3",
                                  "t.script", script, error, &extensions))
       << error;
   ASSERT_EQ(script.commands.size(), 2u);
   EXPECT_EQ(script.commands[0].line, 2);
-  EXPECT_EQ(script.commands[0].text, "press Thing rest 2");
+  EXPECT_EQ(script.commands[0].text, "nudge Thing rest 2");
   EXPECT_EQ(script.commands[0].kind, ScriptCommand::Kind::Gesture);
-  EXPECT_NE(dynamic_cast<const PressGesture*>(script.commands[0].gesture.get()), nullptr);
+  EXPECT_NE(dynamic_cast<const NudgeGesture*>(script.commands[0].gesture.get()), nullptr);
   EXPECT_EQ(script.commands[1].kind, ScriptCommand::Kind::Expect);
   EXPECT_EQ(script.commands[1].check.kind, ScriptCheck::Kind::Registered);
   EXPECT_NE(dynamic_cast<const LayerCheck*>(script.commands[1].check.registered.get()), nullptr);
@@ -227,15 +229,15 @@ struct GestureCase {
 TEST_F(ScriptExtensionsTest, ARegisteredGestureIsPlayedOneEventAFrameAndTheFingerAlwaysLifts) {
   const std::vector<GestureCase> cases = {
       // Its events leave the finger down: the player lifts it in the next frame.
-      {"wait 1\npress Red", {"", "0 began", "0 moved", "0 moved", "0 ended"}, ""},
-      {"wait 1\npress Red rest 3",
+      {"wait 1\nnudge Red", {"", "0 began", "0 moved", "0 moved", "0 ended"}, ""},
+      {"wait 1\nnudge Red rest 3",
        {"", "0 began", "0 moved", "0 moved", "0 still", "0 still", "0 ended"},
        ""},
       // A failure given with the release stops the run once the finger has lifted.
-      {"wait 1\npress Red rest 2 fail\nwait 5",
+      {"wait 1\nnudge Red rest 2 fail\nwait 5",
        {"", "0 began", "0 moved", "0 moved", "0 still", "0 ended"},
-       "t.script:2: check failed: press Red rest 2 fail: it gave up"},
-      {"wait 1\npress Red\npress Blue",
+       "t.script:2: check failed: nudge Red rest 2 fail: it gave up"},
+      {"wait 1\nnudge Red\nnudge Blue",
        {"", "0 began", "0 moved", "0 moved", "0 ended", "0 began", "0 moved", "0 moved", "0 ended"},
        ""},
   };
@@ -262,7 +264,7 @@ TEST_F(ScriptExtensionsTest, ARegisteredGestureIsPlayedOneEventAFrameAndTheFinge
 
 TEST_F(ScriptExtensionsTest, AGesturesReleaseIsAskedBeforeEachFrameWithTheTimeSinceThePress) {
   MakeBoard();
-  ExpectFinished(Play("delta 0.05\nwait 1\npress Red rest 3"));
+  ExpectFinished(Play("delta 0.05\nwait 1\nnudge Red rest 3"));
   // Three events from the press, then asked before each frame until it says to lift.
   ASSERT_EQ(asked.size(), 3u);
   for (std::size_t i = 0; i < asked.size(); ++i) {
@@ -277,14 +279,14 @@ TEST_F(ScriptExtensionsTest, AGesturesReleaseIsAskedBeforeEachFrameWithTheTimeSi
 
 TEST_F(ScriptExtensionsTest, AGestureThatCannotBePlannedFailsAtItsLineWithNothingPressed) {
   const std::vector<CheckCase> cases = {
-      {"wait 1\npress Nobody", 1,
-       "t.script:2: check failed: press Nobody: no object at \"Nobody\": no object is named "
+      {"wait 1\nnudge Nobody", 1,
+       "t.script:2: check failed: nudge Nobody: no object at \"Nobody\": no object is named "
        "\"Nobody\""},
-      {"press Red", 0,
-       "t.script:1: check failed: press Red: no frame has run yet, so the screen and the scene "
+      {"nudge Red", 0,
+       "t.script:1: check failed: nudge Red: no frame has run yet, so the screen and the scene "
        "are not set up (wait 1 first)"},
-      {"wait 1\nscreen 720 1280\npress Red", 1,
-       "t.script:3: check failed: press Red: the screen size given before it takes effect only "
+      {"wait 1\nscreen 720 1280\nnudge Red", 1,
+       "t.script:3: check failed: nudge Red: the screen size given before it takes effect only "
        "in the next frame (wait 1 first)"},
   };
   for (const CheckCase& c : cases) {
@@ -377,22 +379,30 @@ TEST(ScriptExtensionsRegistrationTest, ANameTakenTwiceOrNotAWordIsAProgrammingEr
        "script extensions: the check \"layer\" is registered twice"},
       {"a gesture twice",
        [](ScriptExtensions& e) {
-         auto make = [] { return std::make_unique<PressGesture>(nullptr); };
-         e.RegisterGesture("press", make);
-         e.RegisterGesture("press", make);
+         auto make = [] { return std::make_unique<NudgeGesture>(nullptr); };
+         e.RegisterGesture("nudge", make);
+         e.RegisterGesture("nudge", make);
        },
-       "script extensions: the command \"press\" is registered twice"},
+       "script extensions: the command \"nudge\" is registered twice"},
       {"one of the engine's checks",
        [](ScriptExtensions& e) { e.RegisterCheck<LayerCheck>("position"); },
        "script extensions: the check \"position\" is one of the engine's"},
       {"one of the engine's gestures",
        [](ScriptExtensions& e) {
-         e.RegisterGesture("tap", [] { return std::make_unique<PressGesture>(nullptr); });
+         e.RegisterGesture("tap", [] { return std::make_unique<NudgeGesture>(nullptr); });
        },
        "script extensions: the command \"tap\" is one of the engine's"},
+      {"one of the engine's UI checks",
+       [](ScriptExtensions& e) { e.RegisterCheck<LayerCheck>("visible"); },
+       "script extensions: the check \"visible\" is one of the engine's"},
+      {"one of the engine's UI gestures",
+       [](ScriptExtensions& e) {
+         e.RegisterGesture("drag-ui", [] { return std::make_unique<NudgeGesture>(nullptr); });
+       },
+       "script extensions: the command \"drag-ui\" is one of the engine's"},
       {"one of the engine's other commands",
        [](ScriptExtensions& e) {
-         e.RegisterGesture("wait-until", [] { return std::make_unique<PressGesture>(nullptr); });
+         e.RegisterGesture("wait-until", [] { return std::make_unique<NudgeGesture>(nullptr); });
        },
        "the command \"wait-until\" is one of the engine's"},
       {"two words", [](ScriptExtensions& e) { e.RegisterCheck<LayerCheck>("on layer"); },
