@@ -15,7 +15,8 @@ void RegisterAnimTypes(Registry& registry) {
   registry.Register<Animator>("Animator")
       .Field("_controller", &Animator::_controller)
       .Operation("Play", &Animator::Play)
-      .Operation("SetTrigger", &Animator::SetTrigger);
+      .Operation("SetTrigger", &Animator::SetTrigger)
+      .Operation("SetParameter", &Animator::SetParameter);
 }
 
 void RegisterAnimAssetKinds(Assets& assets) {

@@ -1,6 +1,9 @@
 #include "platform/anim/Animator.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 
 #include <fmt/format.h>
 
@@ -253,6 +256,56 @@ void Animator::SetFloat(std::string_view name, float value) {
 void Animator::SetTrigger(const std::string& name) {
   const int i = Parameter(name, ParamType::Trigger);
   if (i >= 0) _values[static_cast<std::size_t>(i)] = 1.0f;
+}
+
+void Animator::SetParameter(const std::string& assignment) {
+  const std::size_t eq = assignment.find('=');
+  const std::string name = assignment.substr(0, eq);
+  const std::string value = eq == std::string::npos ? std::string() : assignment.substr(eq + 1);
+  auto refuse = [&](const std::string& why) {
+    ReportOnce("set " + assignment, "",
+               fmt::format("SetParameter: {} {}", JsonQuote(assignment), why));
+  };
+  if (eq == std::string::npos || name.empty() || value.empty()) {
+    refuse("is not name=value");
+    return;
+  }
+  if (!Prepare()) {
+    ReportOnce("controller", "_controller",
+               fmt::format("no controller for the parameter {}", JsonQuote(name)));
+    return;
+  }
+  const int index = _controller->FindParameter(name);
+  if (index < 0) {
+    Parameter(name, ParamType::Int);  // reports the unknown name once
+    return;
+  }
+  const std::size_t i = static_cast<std::size_t>(index);
+  const char* first = value.data();
+  const char* last = value.data() + value.size();
+  switch (_controller->parameters[i].type) {
+    case ParamType::Int: {
+      int v = 0;
+      auto [end, ec] = std::from_chars(first, last, v);
+      if (ec != std::errc() || end != last) return refuse("needs a whole number");
+      _values[i] = static_cast<float>(v);
+      return;
+    }
+    case ParamType::Bool:
+      if (value != "true" && value != "false") return refuse("needs true or false");
+      _values[i] = value == "true" ? 1.0f : 0.0f;
+      return;
+    case ParamType::Float: {
+      // strtof rather than from_chars: the web build's standard library lacks the float form.
+      char* end = nullptr;
+      const float v = std::strtof(value.c_str(), &end);
+      if (end != value.c_str() + value.size() || !std::isfinite(v)) return refuse("needs a number");
+      _values[i] = v;
+      return;
+    }
+    case ParamType::Trigger:
+      return refuse("names a trigger: use SetTrigger");
+  }
 }
 
 int Animator::LayerCount() {

@@ -39,6 +39,10 @@ class Animator : public Component {
   void SetFloat(std::string_view name, float value);
   // Set until a transition that tests it is taken.
   void SetTrigger(const std::string& name);
+  // "name=value" for a button or an event, which carry one argument: an integer, a boolean
+  // (true or false) or a float parameter, the value read by the parameter's type. A malformed
+  // text or a value of the wrong form is a content error naming it; nothing changes.
+  void SetParameter(const std::string& assignment);
 
   // The current state of each layer.
   int LayerCount();

@@ -488,6 +488,45 @@ TEST_F(AnimatorTest, PlayAndParametersByNameWithBadNamesReported) {
           HasSubstr(R"(Animator: no parameter "missing" in anim/test.json)")));
 }
 
+// A button or an event carries one argument, so parameters are set from "name=value", read by
+// the parameter's own type; anything else changes nothing and is reported once.
+TEST_F(AnimatorTest, SetParameterReadsTheValueByTheParametersType) {
+  Animator& animator = Animated(R"({
+    "parameters": [{"name": "state", "type": "int"}, {"name": "option", "type": "bool"},
+                   {"name": "blend", "type": "float"}, {"name": "go", "type": "trigger"}],
+    "clips": [{"name": "A", "length": 1}],
+    "layers": [{"name": "Base Layer", "default": "A", "states": [{"name": "A", "clip": "A"}]}]})");
+  const struct {
+    const char* assignment;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"state=2", ""},
+      {"option=true", ""},
+      {"blend=0.75", ""},
+      {"state=2.5", "needs a whole number"},
+      {"state=", "is not name=value"},
+      {"state", "is not name=value"},
+      {"=3", "is not name=value"},
+      {"option=1", "needs true or false"},
+      {"blend=fast", "needs a number"},
+      {"go=true", "names a trigger"},
+      {"missing=1", R"(no parameter "missing")"},
+  };
+  for (const auto& c : cases) {
+    ClearLog();
+    EXPECT_EQ(registry().Invoke(animator, "SetParameter", OpArg(std::string(c.assignment))), "");
+    if (*c.error) {
+      EXPECT_THAT(LogLines(), ElementsAre(HasSubstr(c.error))) << c.assignment;
+    } else {
+      EXPECT_THAT(LogLines(), IsEmpty()) << c.assignment;
+    }
+  }
+  // Only the accepted ones changed anything.
+  EXPECT_EQ(animator.GetInteger("state"), 2);
+  EXPECT_TRUE(animator.GetBool("option"));
+  EXPECT_FLOAT_EQ(animator.GetFloat("blend"), 0.75f);
+}
+
 TEST_F(AnimatorTest, ACurveOnAMissingObjectIsReportedAtBindTime) {
   Object& root = Make("Fader");
   Make("Cover", &root);
