@@ -281,6 +281,7 @@ void GameSession::Draw() {
   _extractor.Extract(
       {.screenSize = size, .debugOverlay = _debugOverlay, .debugBoxClasses = _debugBoxClasses},
       _drawList);
+  _uiDraw.Extract(_drawList);
   _render->Draw(_drawList);
   _drawnThisFrame = true;
 }

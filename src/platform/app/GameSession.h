@@ -21,6 +21,7 @@
 #include "platform/render/DrawList.h"
 #include "platform/render/DrawListExtractor.h"
 #include "platform/scene/BuildList.h"
+#include "platform/ui/UiDrawExtractor.h"
 
 namespace tovel {
 
@@ -130,6 +131,7 @@ class GameSession {
 
   InputRecorder _recorder;
   DrawListExtractor _extractor;
+  UiDrawExtractor _uiDraw;  // the list's UI part (platform/ui sits above render)
   DrawList _drawList;
   glm::ivec2 _screen{0, 0};  // the screen the run started with
   std::vector<DebugBoxClass> _debugBoxClasses;

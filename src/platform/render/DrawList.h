@@ -110,7 +110,8 @@ struct DebugLines {
 
 struct DrawList {
   glm::ivec2 screenSize{0, 0};  // pixels
-  // None: nothing is drawn, the frame is cleared to a neutral grey; the rest is left empty.
+  // None: no 3D view, the frame is cleared to a neutral grey and the 3D parts are left empty;
+  // the UI is still drawn over it.
   std::optional<DrawCamera> camera;
   std::optional<DrawLight> light;  // none: unlit but for the ambient
   DrawOutline outline;

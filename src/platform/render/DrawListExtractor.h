@@ -8,6 +8,8 @@
 // BoxCollider's world box coloured by the first matching debug box class (DebugBoxClass.h).
 // A built-in mesh name gives its mesh; a mesh file is not drawn yet and stands in as a cube,
 // after one log line per renderer (the extractor remembers which it has reported).
+// The list's UI part is left alone: platform/ui's UiDrawExtractor fills it (ui sits above
+// render, so the program calls both).
 
 #include <span>
 #include <unordered_set>

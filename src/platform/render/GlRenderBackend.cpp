@@ -22,6 +22,7 @@ bool GlRenderBackend::Init(std::string& error) {
   if (!_shaders.Init(error)) return false;
   _meshes.Upload();
   _overlay.Init();
+  _ui.Init();
   if (!_shadow.Init(error)) return false;
   _ready = true;
   return true;
@@ -46,6 +47,7 @@ void GlRenderBackend::Draw(const DrawList& list) {
   if (!list.camera) {
     glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    _ui.Draw(list, _shaders);
     return;
   }
   const ShadowLookup shadow = _shadow.Draw(list, _shaders, _meshes, static_cast<GLuint>(target));
@@ -53,6 +55,7 @@ void GlRenderBackend::Draw(const DrawList& list) {
   DrawLitPass(list, viewProjection, shadow, _shadow.Map(), _shaders, _meshes);
   DrawOutlinePass(list, viewProjection, _shaders, _meshes);
   if (list.debugOverlay) _overlay.Draw(list, viewProjection, _frameMs, _shaders);
+  _ui.Draw(list, _shaders);
   glBindVertexArray(0);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The OpenGL backend: draws a draw list into the bound framebuffer in its passes (shadow map,
-// lit scene, outlines, debug overlay; GlShadowPass.h and the others say how). Needs an OpenGL
+// lit scene, outlines, debug overlay, then the UI; GlShadowPass.h and the others say how). A
+// list without a camera is a grey frame with its UI over it. Needs an OpenGL
 // 3.3 core or OpenGL ES 3.0 context (the window's or an EglContext); every GL call goes through
 // Gl.h. Capture reads the frame back from the bound framebuffer, so a window calls it before
 // swapping its buffers. Main thread only, with the context current, also when destroyed.
@@ -12,6 +13,7 @@
 #include "platform/render/GlOverlayPass.h"
 #include "platform/render/GlShaders.h"
 #include "platform/render/GlShadowPass.h"
+#include "platform/render/GlUiPass.h"
 #include "platform/render/RenderBackend.h"
 
 namespace tovel {
@@ -31,6 +33,7 @@ class GlRenderBackend : public RenderBackend {
   GlMeshes _meshes;
   GlShadowPass _shadow;
   GlOverlayPass _overlay;
+  GlUiPass _ui;
   glm::ivec2 _lastSize{0, 0};
   std::chrono::steady_clock::time_point _lastFrame{};
   float _frameMs = 0.0f;  // between the last two Draw calls, for the overlay

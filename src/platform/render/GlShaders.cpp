@@ -108,6 +108,72 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = uColor; }
 )";
 
+// The UI's quads in screen pixels: a flat colour (slot -1) or one of the batch's four pages,
+// sprites multiplied with the colour, distance fields cut at their edge with a ramp one screen
+// pixel wide (vSharpness: the screen pixels a texel of distance spans). Colours come
+// premultiplied. Samplers cannot be indexed by a varying in OpenGL ES 3.0, hence the chain.
+constexpr const char* kUiVertex = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColour;
+layout(location = 3) in float aSlot;
+layout(location = 4) in float aSharpness;
+uniform vec2 uScreen;
+out vec2 vUv;
+out vec4 vColour;
+flat out int vSlot;
+out float vSharpness;
+void main() {
+  vUv = aUv;
+  vColour = aColour;
+  vSlot = int(floor(aSlot + 0.5));
+  vSharpness = aSharpness;
+  gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kUiFragment = R"(
+uniform sampler2D uTexture0;
+uniform sampler2D uTexture1;
+uniform sampler2D uTexture2;
+uniform sampler2D uTexture3;
+uniform vec4 uRange;
+in vec2 vUv;
+in vec4 vColour;
+flat in int vSlot;
+in float vSharpness;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  if (vSlot < 0) {
+    fragColor = vColour;
+    return;
+  }
+  vec4 texel;
+  float range;
+  if (vSlot == 0) {
+    texel = texture(uTexture0, vUv);
+    range = uRange.x;
+  } else if (vSlot == 1) {
+    texel = texture(uTexture1, vUv);
+    range = uRange.y;
+  } else if (vSlot == 2) {
+    texel = texture(uTexture2, vUv);
+    range = uRange.z;
+  } else {
+    texel = texture(uTexture3, vUv);
+    range = uRange.w;
+  }
+  if (range > 0.0) {
+    // The byte is 128 on the edge and steps range / 128 texels, positive inside.
+    float distance = (texel.r * 255.0 - 128.0) * range / 128.0;
+    float halfRamp = 0.5 / max(vSharpness, 0.001);
+    fragColor = vColour * smoothstep(-halfRamp, halfRamp, distance);
+  } else {
+    fragColor = vColour * texel;
+  }
+}
+)";
+
 GLuint CompileShader(GLenum kind, const char* body, const char* name, std::string& error) {
   GLuint shader = glCreateShader(kind);
   const char* sources[] = {gl::IsDesktop() ? kDesktopHeader : kEsHeader, body};
@@ -159,6 +225,7 @@ GlShaders::~GlShaders() {
   if (lit.id != 0) glDeleteProgram(lit.id);
   if (depth.id != 0) glDeleteProgram(depth.id);
   if (flat.id != 0) glDeleteProgram(flat.id);
+  if (ui.id != 0) glDeleteProgram(ui.id);
 }
 
 bool GlShaders::Init(std::string& error) {
@@ -168,6 +235,8 @@ bool GlShaders::Init(std::string& error) {
   if (depth.id == 0) return false;
   flat.id = LinkProgram(kFlatVertex, kFlatFragment, "flat", error);
   if (flat.id == 0) return false;
+  ui.id = LinkProgram(kUiVertex, kUiFragment, "ui", error);
+  if (ui.id == 0) return false;
 
   auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
   lit.model = at(lit.id, "uModel");
@@ -190,6 +259,15 @@ bool GlShaders::Init(std::string& error) {
   flat.viewProjection = at(flat.id, "uViewProjection");
   flat.offset = at(flat.id, "uOffset");
   flat.color = at(flat.id, "uColor");
+  ui.screen = at(ui.id, "uScreen");
+  ui.range = at(ui.id, "uRange");
+  glUseProgram(ui.id);
+  for (int unit = 0; unit < 4; ++unit) {
+    const std::string name = "uTexture" + std::to_string(unit);
+    ui.textures[unit] = at(ui.id, name.c_str());
+    glUniform1i(ui.textures[unit], unit);
+  }
+  glUseProgram(0);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The GL backend's three programs and their uniform locations: lit (the scene, with the shadow
-// lookup), depth (the shadow map) and flat (outline silhouettes, overlay lines and bars). The
+// The GL backend's programs and their uniform locations: lit (the scene, with the shadow
+// lookup), depth (the shadow map), flat (outline silhouettes, overlay lines and bars) and ui (the
+// UI's quads, GlUiPass.h). The
 // shader bodies are written once for OpenGL 3.3 core and OpenGL ES 3.0; only the version header
 // differs. Main thread only, with the context current (also when destroyed).
 
@@ -28,6 +29,14 @@ struct FlatProgram {
   GLint model = -1, viewProjection = -1, offset = -1, color = -1;
 };
 
+// uScreen: the screen in pixels; uTextures: the batch's kUiTextureSlots pages on units 0 to 3;
+// uRange: per slot, the distance range of a distance-field page, 0 for a sprite page.
+struct UiProgram {
+  GLuint id = 0;
+  GLint screen = -1, range = -1;
+  GLint textures[4] = {-1, -1, -1, -1};
+};
+
 class GlShaders {
  public:
   GlShaders() = default;
@@ -35,12 +44,13 @@ class GlShaders {
   GlShaders(const GlShaders&) = delete;
   GlShaders& operator=(const GlShaders&) = delete;
 
-  // Compiles and links all three. False with a message naming the shader that failed.
+  // Compiles and links them all. False with a message naming the shader that failed.
   bool Init(std::string& error);
 
   LitProgram lit;
   DepthProgram depth;
   FlatProgram flat;
+  UiProgram ui;
 };
 
 }  // namespace tovel

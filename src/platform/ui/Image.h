@@ -46,6 +46,7 @@ class Image : public Component {
 
  private:
   friend void RegisterUiTypes(class Registry& registry);
+  friend struct UiTestAccess;  // tests and benchmarks build images and texts in code
 
   std::string _sprite;
   AssetRef<SpriteAtlas> _atlas;

@@ -56,6 +56,7 @@ class Text : public Component {
 
  private:
   friend void RegisterUiTypes(class Registry& registry);
+  friend struct UiTestAccess;  // tests and benchmarks build images and texts in code
 
   std::string _text;
   AssetRef<FontAtlas> _font;

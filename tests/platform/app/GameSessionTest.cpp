@@ -21,6 +21,7 @@
 #include "platform/render/RenderBackend.h"
 #include "platform/store/MemoryPreferenceStore.h"
 #include "platform/store/SqlitePreferenceStore.h"
+#include "platform/ui/Image.h"
 #include "support/TempFolder.h"
 
 namespace tovel::testing {
@@ -65,9 +66,10 @@ class FakeWindow : public WindowBackend {
 
 class FakeRender : public RenderBackend {
  public:
-  explicit FakeRender(Journal& journal) : _journal(journal) {}
+  FakeRender(Journal& journal, std::size_t& uiQuads) : _journal(journal), _uiQuads(uiQuads) {}
   ~FakeRender() override { _journal.Add("render closed"); }
   void Draw(const DrawList& list) override {
+    _uiQuads = list.uiVertices.size() / 4;
     _journal.Add(fmt::format("draw {}x{}{}", list.screenSize.x, list.screenSize.y,
                              list.debugOverlay ? " overlay" : ""));
   }
@@ -78,6 +80,7 @@ class FakeRender : public RenderBackend {
 
  private:
   Journal& _journal;
+  std::size_t& _uiQuads;
 };
 
 // Reports itself as bad content in its first frame.
@@ -131,7 +134,7 @@ class GameSessionTest : public ::testing::Test {
     }
     options.backends.render = [this](glm::ivec2 size, std::string&) {
       journal.Add(fmt::format("render made for {}x{}", size.x, size.y));
-      return std::make_unique<FakeRender>(journal);
+      return std::make_unique<FakeRender>(journal, uiQuads);
     };
     options.backends.preferences = [](const BackendContext&) {
       return std::make_unique<MemoryPreferenceStore>();
@@ -142,6 +145,7 @@ class GameSessionTest : public ::testing::Test {
   Registry registry;
   TempFolder content, data;
   Journal journal;
+  std::size_t uiQuads = 0;  // in the last list drawn
   FakeWindow* window = nullptr;
   std::string error;
 };
@@ -270,6 +274,22 @@ TEST_F(GameSessionTest, TheUiIsLaidOutForTheSessionsScreenBeforeUpdate) {
   // A 30 x 60 screen matched by width is 1080 x 2160 canvas units.
   EXPECT_NEAR(corner->GetTransform().Position().x, 1080, 1e-2f);
   EXPECT_NEAR(corner->GetTransform().Position().y, 2160, 1e-2f);
+  session.Stop();
+}
+
+TEST_F(GameSessionTest, TheDrawnListHoldsTheUi) {
+  GameSession session(registry);
+  ASSERT_TRUE(session.Start(Options("Menu", false), error)) << error;
+  // Without a window a frame is drawn only for a capture.
+  session.RequestCapture(data.Path("a.png"), nullptr);
+  ASSERT_TRUE(session.Tick(1.0 / 60.0));
+  EXPECT_EQ(uiQuads, 0u);
+  Object* corner = session.GetRuntime().GetWorld().Find("Corner");
+  ASSERT_NE(corner, nullptr);
+  corner->AddComponent<Image>();  // a flat white quad over the corner's rectangle
+  session.RequestCapture(data.Path("b.png"), nullptr);
+  ASSERT_TRUE(session.Tick(1.0 / 60.0));
+  EXPECT_EQ(uiQuads, 1u);
   session.Stop();
 }
 
