@@ -18,6 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 class UiSceneTest : public UiTest {
  protected:
@@ -203,6 +204,74 @@ TEST_F(UiSceneTest, AMenuOfAnImageATextAndAButtonThatClicksThroughToItsHandler) 
               ElementsAre("Hit:i=7", "Hit:o=Play"));
   EXPECT_THAT(play->GetComponent<UiProbe>()->calls, ElementsAre("Hit:s=go", "Hit"));
   EXPECT_TRUE(runtime().FirstContentError().empty()) << runtime().FirstContentError();
+}
+
+TEST_F(UiSceneTest, AStripFromASceneScrollsItsContentAndTellsOfTheDrag) {
+  ASSERT_EQ(Load(R"({"objects": [
+    {"name": "Menu", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Strip", "components": [
+        {"type": "UiRect", "fields": {"_anchorMin": [0, 0], "_anchorMax": [1, 0],
+          "_pivot": [0, 0], "_sizeDelta": [0, 400], "_raycastTarget": true}},
+        {"type": "ScrollStrip", "fields": {"_content": {"ref": "cards"}}},
+        {"type": "DragEvents", "fields": {"_onBeginDrag": ["Begin"],
+          "_onEndDrag": [{"operation": "End", "target": {"ref": "handler"}}]}},
+        {"type": "UiProbe"}],
+       "children": [
+        {"name": "Cards", "id": "cards", "components": [
+          {"type": "UiRect", "fields": {"_anchorMin": [0, 0], "_anchorMax": [0, 1],
+            "_pivot": [0, 0], "_sizeDelta": [3000, 0]}}]}]}]},
+    {"name": "Handler", "id": "handler", "components": [{"type": "UiProbe"}]}
+  ]})"),
+            "");
+  Step();
+  ScrollStrip* strip = world().Find("Strip")->GetComponent<ScrollStrip>();
+  ASSERT_NE(strip->Content(), nullptr);
+  EXPECT_EQ(strip->Content()->GetObject().GetName(), "Cards");
+  EXPECT_EQ(strip->Viewport(), strip->GetComponent<UiRect>()) << "its own rectangle";
+  MouseDown({500, 200});
+  MouseMove({440, 210});
+  MouseUp({380, 200});
+  EXPECT_FLOAT_EQ(strip->Content()->AnchoredPosition().x, -120);
+  EXPECT_FLOAT_EQ(WorldXY(*strip->Content()).x, -120);
+  EXPECT_THAT(strip->GetComponent<UiProbe>()->calls, ElementsAre("Begin"));
+  EXPECT_THAT(world().Find("Handler")->GetComponent<UiProbe>()->calls, ElementsAre("End"));
+  EXPECT_TRUE(runtime().FirstContentError().empty()) << runtime().FirstContentError();
+}
+
+TEST_F(UiSceneTest, ACopiedButtonCallsTheCopiesOfTheObjectsInsideItsSubtree) {
+  ASSERT_EQ(Load(R"({"objects": [
+    {"name": "Menu", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Card", "components": [
+        {"type": "UiRect", "fields": {"_anchorMin": [0, 0], "_anchorMax": [0, 0],
+          "_pivot": [0, 0], "_sizeDelta": [100, 100], "_raycastTarget": true}},
+        {"type": "Button", "fields": {"_onClick": [
+          {"operation": "Hit", "target": {"ref": "badge"}},
+          {"operation": "Hit", "target": {"ref": "handler"}, "object": {"ref": "badge"}}]}}],
+       "children": [
+        {"name": "Badge", "id": "badge", "components": [{"type": "UiProbe"}]}]}]},
+    {"name": "Handler", "id": "handler", "components": [{"type": "UiProbe"}]}
+  ]})"),
+            "");
+  Step();
+  Object* original = world().Find("Card");
+  Object* copy = world().Instantiate(*original, world().Find("Menu"));
+  ASSERT_NE(copy, nullptr);
+  copy->SetName("Copy");
+  Object& copiedBadgeObject = copy->GetTransform().GetChild(0).GetObject();
+  copiedBadgeObject.SetName("CopiedBadge");
+  copy->GetComponent<UiRect>()->SetAnchoredPosition({200, 0});
+  original->SetActive(false);
+  Step();
+  Tap({250, 50});
+  UiProbe* copiedBadge = copiedBadgeObject.GetComponent<UiProbe>();
+  EXPECT_THAT(copiedBadge->calls, ElementsAre("Hit"));
+  EXPECT_THAT(original->GetTransform().GetChild(0).GetObject().GetComponent<UiProbe>()->calls,
+              IsEmpty());
+  EXPECT_THAT(world().Find("Handler")->GetComponent<UiProbe>()->calls,
+              ElementsAre("Hit:o=CopiedBadge"))
+      << "a target outside the subtree stays, an argument inside it is the copy";
+  Tap({50, 50});
+  EXPECT_EQ(copiedBadge->calls.size(), 1u) << "the original is inactive";
 }
 
 TEST_F(UiSceneTest, ACallTheSceneWritesWrongStopsTheLoadNamingTheField) {
