@@ -328,7 +328,7 @@ bool HoldsReferences(const FieldType& type) {
   const FieldType* t = &type;
   while (t->kind == FieldKind::Array && t->element) t = t->element.get();
   return t->kind == FieldKind::ObjectRef || t->kind == FieldKind::ComponentRef ||
-         t->kind == FieldKind::AssetRef;
+         t->kind == FieldKind::AssetRef || t->kind == FieldKind::Call;
 }
 
 }  // namespace

@@ -129,6 +129,8 @@ std::string DescribeFieldType(const FieldType& type, const Registry& registry) {
       return type.assetType + " asset";
     case FieldKind::Array:
       return "array of " + (type.element ? DescribeFieldType(*type.element, registry) : "?");
+    case FieldKind::Call:
+      return "operation call";
   }
   return "?";
 }

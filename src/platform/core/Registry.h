@@ -8,7 +8,8 @@
 // Supported field types: bool, std::int32_t, float, std::string, Vec2, Vec3, Quat (scene values are
 // Euler degrees [x, y, z] or a quaternion [x, y, z, w]), Color ([r, g, b], [r, g, b, a] or
 // "#rrggbb[aa]"), registered enumerations (by name or value), Ref<Object>, Ref<T> to components,
-// AssetRef<T>, and std::vector of any of these.
+// AssetRef<T>, and std::vector of any of these; other folders may add FieldTraits of their own
+// (platform/ui's UiCall, kind Call).
 //
 // Registration happens once at start-up on the main thread; a registration mistake (a base or
 // enumeration registered later than its user, a duplicate name) is a programming error and
@@ -52,7 +53,8 @@ enum class FieldKind {
   ObjectRef,
   ComponentRef,
   AssetRef,
-  Array
+  Array,
+  Call  // an operation called by name on an object (platform/ui's UiCall)
 };
 
 struct EnumInfo {

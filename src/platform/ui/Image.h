@@ -4,8 +4,14 @@
 // names no sprite. Sliced images keep the sprite's nine-slice borders unstretched (corners at
 // their pixel size in canvas units, scaled down together when the rectangle is smaller than the
 // borders); a simple image with preserve-aspect is fitted inside the rectangle, centred. A
-// disabled image is not drawn. Main thread only.
+// disabled image is not drawn.
+//
+// An image that names a sprite but no atlas takes SpriteAtlas::kDefaultPath, loaded through the
+// runtime's Assets at Start (or at the first SetSprite before that). An atlas that does not load
+// and a sprite name the atlas lacks are one content error each, naming the field; the image then
+// draws as a flat colour. Main thread only.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -28,6 +34,8 @@ class Image : public Component {
   const SpriteAtlas* Atlas() const { return _atlas.Get(); }
   // Swaps the sprite by name; a name the atlas lacks is one content error naming the object.
   void SetSprite(std::string_view name);
+  // Sets the atlas from code (tests and tools make small ones); set it before the sprite.
+  void SetAtlas(std::shared_ptr<const SpriteAtlas> atlas);
 
   Color GetColor() const { return _color; }
   void SetColor(Color color) { _color = color; }
@@ -44,9 +52,15 @@ class Image : public Component {
   ImageType Type() const { return _type; }
   bool PreserveAspect() const { return _preserveAspect; }
 
+  void Start() override;
+
  private:
   friend void RegisterUiTypes(class Registry& registry);
   friend struct UiTestAccess;  // tests and benchmarks build images and texts in code
+
+  // Finds the sprite in the atlas, loading the default atlas first when there is none; reports
+  // what is missing.
+  void Resolve();
 
   std::string _sprite;
   AssetRef<SpriteAtlas> _atlas;
@@ -54,6 +68,8 @@ class Image : public Component {
   ImageType _type = ImageType::Simple;
   bool _preserveAspect = false;
   Color _tint;
+  const Sprite* _resolved = nullptr;  // in _atlas, which keeps it alive
+  bool _lookedUp = false;             // Resolve ran, so Start need not report again
 };
 
 }  // namespace tovel

@@ -3,9 +3,14 @@
 // font size in canvas units (the em), colour with alpha, one of nine alignments inside the
 // rectangle, wrapping at the rectangle's width (on spaces; a word wider than the line is broken
 // where it overflows), and the line spacing (a factor of the font's line height). A disabled
-// text is not drawn. Main thread only.
+// text is not drawn.
+//
+// A text whose scene names no font takes FontAtlas::kDefaultPath, loaded through the runtime's
+// Assets at Start; a font that does not load is one content error naming the field, and the
+// text has no font (nothing is drawn). Main thread only.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/core/Asset.h"
@@ -38,6 +43,8 @@ class Text : public Component {
   }
   // The font (FontAtlas::kDefaultPath when the scene names none).
   const FontAtlas* Font() const { return _font.Get(); }
+  // Sets the font from code (tests and tools make small ones).
+  void SetFont(std::shared_ptr<const FontAtlas> font);
   float FontSize() const { return _fontSize; }
   void SetFontSize(float size) {
     _fontSize = size;
@@ -50,9 +57,11 @@ class Text : public Component {
   bool Wrap() const { return _wrap; }
   float LineSpacing() const { return _lineSpacing; }
 
-  // Advances when the string or the size changes through the setters, so a cached layout of the
-  // glyphs can tell it is stale (a cache also compares the rectangle's size).
+  // Advances when the string, the size or the font changes through the setters, so a cached layout
+  // of the glyphs can tell it is stale (a cache also compares the rectangle's size).
   std::uint64_t Version() const { return _version; }
+
+  void Start() override;
 
  private:
   friend void RegisterUiTypes(class Registry& registry);

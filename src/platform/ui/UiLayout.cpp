@@ -13,13 +13,18 @@
 namespace tovel {
 
 UiLayout::UiLayout(Runtime& runtime) : _runtime(runtime) {
-  _runtime.Stages().uiDispatch = [this] { LayOut(); };
+  _runtime.Stages().uiDispatch = [this] { Dispatch(); };
   _runtime.Services().ui = this;
 }
 
 UiLayout::~UiLayout() {
   _runtime.Stages().uiDispatch = nullptr;
   if (_runtime.Services().ui == this) _runtime.Services().ui = nullptr;
+}
+
+void UiLayout::Dispatch() {
+  LayOut();
+  if (_pointer.Route(*this, _runtime.GetInput())) LayOut();
 }
 
 UiLayout* UiLayout::Current() {
@@ -102,26 +107,30 @@ void UiLayout::LayOutChildren(Transform& parent, const CanvasRect& parentRect, b
 }
 
 std::vector<UiRect*> UiLayout::HitTest(Vec2 screenPoint) {
+  std::vector<UiRect*> hits;
+  HitTest(screenPoint, hits);
+  return hits;
+}
+
+void UiLayout::HitTest(Vec2 screenPoint, std::vector<UiRect*>& hits) {
   LayOut();
-  std::vector<std::pair<Canvas*, std::size_t>> live;
+  hits.clear();
+  _live.clear();
   for (std::size_t i = 0; i < _canvases.size(); ++i) {
     Canvas* canvas = _canvases[i].Get();
-    if (canvas && canvas->IsActiveAndEnabled()) live.emplace_back(canvas, i);
+    if (canvas && canvas->IsActiveAndEnabled()) _live.emplace_back(canvas, i);
   }
-  std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) {
+  std::sort(_live.begin(), _live.end(), [](const auto& a, const auto& b) {
     if (a.first->SortOrder() != b.first->SortOrder()) {
       return a.first->SortOrder() > b.first->SortOrder();
     }
     return a.second > b.second;
   });
-  std::vector<UiRect*> hits;
-  std::vector<UiRect*> inCanvas;
-  for (const auto& [canvas, index] : live) {
-    inCanvas.clear();
-    CollectHits(canvas->GetTransform(), canvas->ScreenToCanvas(screenPoint), inCanvas);
-    hits.insert(hits.end(), inCanvas.rbegin(), inCanvas.rend());
+  for (const auto& [canvas, index] : _live) {
+    _inCanvas.clear();
+    CollectHits(canvas->GetTransform(), canvas->ScreenToCanvas(screenPoint), _inCanvas);
+    hits.insert(hits.end(), _inCanvas.rbegin(), _inCanvas.rend());
   }
-  return hits;
 }
 
 // In hierarchy order, along the same tree the layout walks, through active objects only.

@@ -1,8 +1,10 @@
 #pragma once
-// The UI of one runtime: lays out the rectangles of every canvas and finds the rectangles under
-// a screen point. Created by the program next to the runtime (and destroyed before it); it plugs
-// its pass into the start of the frame's UI dispatch step (step 6), so the rectangles are laid
-// out before any press is routed and before Update reads positions. Main thread only.
+// The UI of one runtime: lays out the rectangles of every canvas, finds the rectangles under
+// a screen point and routes the pointer to buttons, drag events and scroll strips (UiPointer).
+// Created by the program next to the runtime (and destroyed before it); it plugs both into the
+// frame's UI dispatch step (step 6): the layout pass first, so presses are routed to where the
+// rectangles are now, then the routing, then the pass again when the routing called or moved
+// anything, so Update reads positions as they stand. Main thread only.
 //
 // A pass lays out only what changed. A canvas's rectangle is recomputed when the screen size
 // (from Input) or its scaler's values changed, or a scaler came or went. A rectangle is
@@ -23,10 +25,12 @@
 // content error once per change of the values, and laid out as made usable.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Handle.h"
 #include "platform/math/Math.h"
+#include "platform/ui/UiPointer.h"
 #include "platform/ui/UiRect.h"
 
 namespace tovel {
@@ -57,6 +61,12 @@ class UiLayout {
   // Disabled canvases, disabled rectangles and objects inactive in hierarchy are skipped.
   // Lays out what changed first. The pointers are for this frame only.
   std::vector<UiRect*> HitTest(Vec2 screenPoint);
+  // The same into `hits` (cleared first), reusing this layout's buffers: no allocation once they
+  // have grown.
+  void HitTest(Vec2 screenPoint, std::vector<UiRect*>& hits);
+
+  // The UI dispatch step: the layout pass and the pointer's routing.
+  void Dispatch();
 
  private:
   void RefreshCanvases();
@@ -65,9 +75,12 @@ class UiLayout {
   static void CollectHits(Transform& parent, Vec2 point, std::vector<UiRect*>& hits);
 
   Runtime& _runtime;
+  UiPointer _pointer;
   std::vector<Ref<Canvas>> _canvases;  // every canvas, in hierarchy order
   std::uint64_t _orderVersion = ~std::uint64_t(0);
   int _computed = 0;
+  std::vector<std::pair<Canvas*, std::size_t>> _live;  // HitTest's canvases, reused
+  std::vector<UiRect*> _inCanvas;                      // HitTest's hits in one canvas, reused
 };
 
 }  // namespace tovel
