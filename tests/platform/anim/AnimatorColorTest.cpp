@@ -14,6 +14,7 @@
 #include "platform/anim/AnimatorController.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiDrawFixture.h"
 #include "support/Harness.h"
 
 namespace tovel {
@@ -134,9 +135,11 @@ TEST_F(AnimatorColorTest, ColourAndAlphaCurvesSetTheTargetsImageOrText) {
   Image& icon = Make("Icon", &root).AddComponent<Image>();
   icon.SetColor({0.2f, 0.4f, 0.6f, 1.0f});
   Text& label = Make("Label", &root).AddComponent<Text>();
+  label.SetFont(testing::MakeTestFont());
   Object& both = Make("Both", &root);
   Image& bothImage = both.AddComponent<Image>();
   Text& bothText = both.AddComponent<Text>();
+  bothText.SetFont(testing::MakeTestFont());
   Make("Plain", &root);
   Animate(root, R"({
     "clips": [{"name": "Tint", "length": 1, "curves": [

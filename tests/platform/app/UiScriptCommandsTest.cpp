@@ -17,6 +17,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/UiDrawFixture.h"
 #include "platform/ui/UiFixture.h"
 #include "support/GestureBoard.h"
 #include "support/PlayScript.h"
@@ -79,7 +80,9 @@ class UiScriptCommandsTest : public testing::UiTest {
     button = &play->GetObject().AddComponent<Button>();
     playImage = &play->GetObject().AddComponent<Image>();
     UiRect& label = MakeRect("Label", *play, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-    label.GetObject().AddComponent<Text>().SetText("Play now");
+    Text& text = label.GetObject().AddComponent<Text>();
+    text.SetFont(testing::MakeTestFont());
+    text.SetText("Play now");
     MakeRect("Corner", panel, {1, 1}, {1, 1}, {1, 1}, {-20, -20}, {200, 100});
     UiRect& back = MakeBox("Back", panel, {0, 0}, {200, 100});
     back.SetRaycastTarget(true);
@@ -355,6 +358,7 @@ TEST_F(UiScriptCommandsTest, VisibleNeedsActiveAnEnabledCanvasSomeAlphaAndTheScr
       {"the image clear", [this] { playImage->SetAlpha(0.0f); }, "its Image's alpha is 0"},
       {"a clear tint",
        [this] {
+         button->SetEnabled(false);  // a button sets its image's tint while enabled
          playImage->SetTint({1, 1, 1, 0});
        },
        "its Image's alpha is 0"},
