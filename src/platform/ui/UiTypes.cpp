@@ -51,7 +51,9 @@ void RegisterUiTypes(Registry& registry) {
       .Field("_color", &Text::_color)
       .Field("_alignment", &Text::_alignment)
       .Field("_wrap", &Text::_wrap)
-      .Field("_lineSpacing", &Text::_lineSpacing);
+      .Field("_lineSpacing", &Text::_lineSpacing)
+      // A button or an event can put a fixed string on a text (a status line, a caption).
+      .Operation("SetText", &Text::SetText);
 
   registry.Register<Button>("Button")
       .Field("_interactable", &Button::_interactable)
