@@ -1,8 +1,11 @@
 #include "platform/ui/UiTypes.h"
 
+#include "platform/assets/Assets.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
+#include "platform/ui/FontAtlas.h"
+#include "platform/ui/SpriteAtlas.h"
 #include "platform/ui/UiRect.h"
 
 namespace tovel {
@@ -19,6 +22,11 @@ void RegisterUiTypes(Registry& registry) {
       .Field("_anchoredPosition", &UiRect::_anchoredPosition)
       .Field("_sizeDelta", &UiRect::_sizeDelta)
       .Field("_raycastTarget", &UiRect::_raycastTarget);
+}
+
+void RegisterUiAssetKinds(Assets& assets) {
+  assets.RegisterKind(SpriteAtlas::kAssetType, &SpriteAtlas::LoadFile);
+  assets.RegisterKind(FontAtlas::kAssetType, &FontAtlas::LoadFile);
 }
 
 }  // namespace tovel
