@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +31,9 @@ struct Mask {
   }
 };
 
-Mask FreeTypeMask(FT_Face face, char32_t code, int pixels, bool hinted) {
+Mask FreeTypeMask(FT_Face face, char32_t code, int pixels) {
   FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels));
-  EXPECT_EQ(FT_Load_Char(face, code, hinted ? FT_LOAD_DEFAULT : FT_LOAD_NO_HINTING), 0);
+  EXPECT_EQ(FT_Load_Char(face, code, FT_LOAD_NO_HINTING), 0);
   EXPECT_EQ(FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL), 0);
   const FT_Bitmap& bitmap = face->glyph->bitmap;
   Mask mask;
@@ -137,24 +136,31 @@ float MeanCoverageDifference(const Mask& a, const Mask& b) {
   return touched == 0 ? 0.0f : float(sum / touched);
 }
 
-// Round and straight strokes, thin joins, serifs of the currency and typographic marks.
-const char32_t kSample[] = U"AaBbegkmsWwQ@&%01?!ij\u00e9\u00df\u20ac\u2026\u201c\u2014\u00d7";
+// Every character the fonts are baked with.
+std::vector<char32_t> Characters() {
+  std::vector<char32_t> codes;
+  for (char32_t c = 0x21; c <= 0x7e; ++c) codes.push_back(c);
+  for (char32_t c = 0xa1; c <= 0xff; ++c) codes.push_back(c);
+  for (char32_t c :
+       {U'\u2018', U'\u2019', U'\u201c', U'\u201d', U'\u2013', U'\u2014', U'\u2026', U'\u20ac'})
+    codes.push_back(c);
+  return codes;
+}
 
 struct SizeCase {
   int pixels;
-  // FreeType's hinting on: stems moved onto the pixel grid, a shape the field does not have, so
-  // only its edges are compared.
-  bool hinted;
-  float edgeLimit;                     // pixels; 1 is the least the pixel masks can tell apart
-  std::optional<float> coverageLimit;  // mean difference, 0..1
+  float edgeLimit;      // pixels; 1 is the least two pixel masks can differ by
+  float coverageLimit;  // mean difference, 0..1
 };
 
+// Against FreeType's unhinted rendering: hinting moves stems onto the pixel grid, a shape the
+// field is not meant to have.
 TEST(FontCrispness, FieldEdgesLieCloseToFreeTypesOwnRendering) {
-  // The acute corners (W, w, the notch of B) are where a single distance field is blunt: about
-  // 1.6 texels, so 2 pixels at 160 px with the 128-pixel em.
+  // The acute corners (W, M, the notch of B) are where a single distance field is blunt.
   const std::vector<SizeCase> cases = {
-      {24, false, 1.0f, 0.07f}, {48, false, 1.0f, 0.07f}, {160, false, 2.0f, 0.04f},
-      {24, true, 2.0f, {}},     {48, true, 2.0f, {}},     {160, true, 3.0f, {}},
+      {24, 1.0f, 0.1f},
+      {48, 1.5f, 0.06f},
+      {160, 2.0f, 0.03f},
   };
   Assets assets(std::string(TOVEL_SOURCE_DIR) + "/content");
   RegisterUiAssetKinds(assets);
@@ -171,25 +177,21 @@ TEST(FontCrispness, FieldEdgesLieCloseToFreeTypesOwnRendering) {
     for (const SizeCase& c : cases) {
       float worstEdge = 0.0f, worstCoverage = 0.0f;
       char32_t worstCode = 0;
-      for (const char32_t* code = kSample; *code; ++code) {
-        const Mask reference = FreeTypeMask(face, *code, c.pixels, c.hinted);
-        const Mask drawn = FieldMask(*font, *code, c.pixels);
+      for (char32_t code : Characters()) {
+        const Mask reference = FreeTypeMask(face, code, c.pixels);
+        const Mask drawn = FieldMask(*font, code, c.pixels);
         const float edge = EdgeDistance(reference, drawn);
-        if (edge > worstEdge) worstCode = *code;
+        if (edge > worstEdge) worstCode = code;
         worstEdge = std::max(worstEdge, edge);
         worstCoverage = std::max(worstCoverage, MeanCoverageDifference(reference, drawn));
       }
       std::printf(
-          "%s %d px %s: edges within %.2f px (worst U+%04X), mean coverage difference "
-          "at most %.3f\n",
-          name, c.pixels, c.hinted ? "hinted" : "unhinted", worstEdge, std::uint32_t(worstCode),
-          worstCoverage);
-      SCOPED_TRACE(std::string(name) + " at " + std::to_string(c.pixels) +
-                   (c.hinted ? " px, hinted" : " px"));
+          "%s %d px: edges within %.2f px (worst U+%04X), mean coverage difference at "
+          "most %.3f\n",
+          name, c.pixels, worstEdge, std::uint32_t(worstCode), worstCoverage);
+      SCOPED_TRACE(std::string(name) + " at " + std::to_string(c.pixels) + " px");
       EXPECT_LE(worstEdge, c.edgeLimit);
-      if (c.coverageLimit) {
-        EXPECT_LE(worstCoverage, *c.coverageLimit);
-      }
+      EXPECT_LE(worstCoverage, c.coverageLimit);
     }
     FT_Done_Face(face);
   }

@@ -21,6 +21,7 @@
 #include <ft2build.h>
 #include <CLI/CLI.hpp>
 #include FT_FREETYPE_H
+#include FT_MODULE_H
 #include FT_OUTLINE_H
 #include <stb/stb_image_write.h>
 #include <nlohmann/json.hpp>
@@ -30,11 +31,15 @@ namespace {
 struct Options {
   std::string font;
   std::string out;  // the JSON file; the PNG goes beside it with the same stem
-  // 128, not 64: a single distance field blunts acute corners (W, w, the notch of B) by about
-  // 1.6 texels, which at 64 is 4 to 5 pixels of a 160-pixel title; tools/README.md has the figures.
-  int emSize = 128;
+  // 144, not 64: a single distance field blunts acute corners (W, M, the notch of B) by about
+  // 1.6 texels, 4 to 5 pixels of a 160-pixel title at 64; at 144 every glyph's edges stay within
+  // 2 pixels of FreeType's own rendering from 24 to 160 pixels (tools/README.md has the figures).
+  int emSize = 144;
   int distanceRange = 8;
   int oversample = 8;
+  // FreeType's own outline distance-field renderer instead, kept to compare against: ten times
+  // faster, but where contours overlap (the cedilla of Ç) its field is wrong by several pixels.
+  bool freetypeField = false;
 };
 
 struct BakedGlyph {
@@ -111,6 +116,26 @@ std::vector<double> SquaredDistance(const std::vector<bool>& target, int width, 
     std::copy(d.begin(), d.end(), grid.begin() + std::ptrdiff_t(y) * width);
   }
   return grid;
+}
+
+bool BakeWithFreeType(FT_Face face, char32_t code, BakedGlyph& out, std::string& error) {
+  if (FT_Load_Char(face, code, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+      FT_Render_Glyph(face->glyph, FT_RENDER_MODE_SDF) != 0) {
+    error = fmt::format("FreeType cannot render U+{:04X} as a distance field", std::uint32_t(code));
+    return false;
+  }
+  const FT_GlyphSlot slot = face->glyph;
+  out.code = code;
+  out.advance = double(slot->linearHoriAdvance) / 65536.0;
+  out.width = int(slot->bitmap.width);
+  out.height = int(slot->bitmap.rows);
+  out.left = slot->bitmap_left;
+  out.bottom = slot->bitmap_top - out.height;
+  out.field.resize(std::size_t(out.width) * out.height);
+  for (int row = 0; row < out.height; ++row)
+    std::copy_n(slot->bitmap.buffer + std::ptrdiff_t(row) * slot->bitmap.pitch, out.width,
+                out.field.begin() + std::ptrdiff_t(row) * out.width);
+  return true;
 }
 
 bool BakeGlyph(FT_Library library, FT_Face face, const Options& options, char32_t code,
@@ -232,15 +257,26 @@ int Run(const Options& options, std::string& error) {
     FT_Done_FreeType(library);
     return code;
   };
-  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(options.emSize * options.oversample)) != 0) {
+  const int pixels = options.freetypeField ? options.emSize : options.emSize * options.oversample;
+  if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) != 0) {
     error = fmt::format("{}: cannot size the font", options.font);
     return done(1);
+  }
+  if (options.freetypeField) {
+    FT_Int spread = options.distanceRange;
+    if (FT_Property_Set(library, "sdf", "spread", &spread) != 0) {
+      error = fmt::format("FreeType's distance-field renderer takes no spread of {}", spread);
+      return done(1);
+    }
   }
 
   const std::vector<char32_t> codes = Characters();
   std::vector<BakedGlyph> glyphs(codes.size());
   for (std::size_t i = 0; i < codes.size(); ++i) {
-    if (!BakeGlyph(library, face, options, codes[i], glyphs[i], error)) {
+    const bool baked = options.freetypeField
+                           ? BakeWithFreeType(face, codes[i], glyphs[i], error)
+                           : BakeGlyph(library, face, options, codes[i], glyphs[i], error);
+    if (!baked) {
       error = fmt::format("{}: {}", options.font, error);
       return done(1);
     }
@@ -326,6 +362,8 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--oversample", options.oversample, "Rasterising resolution over the em size")
       ->capture_default_str();
+  app.add_flag("--freetype-field", options.freetypeField,
+               "Use FreeType's own distance-field renderer (for comparison)");
   CLI11_PARSE(app, argc, argv);
   if (options.emSize < 8 || options.distanceRange < 1 || options.oversample < 2 ||
       options.oversample % 2 != 0) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <fmt/format.h>

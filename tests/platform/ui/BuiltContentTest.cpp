@@ -77,7 +77,7 @@ TEST_F(BuiltContentTest, BothFontsHaveEveryCharacterTheGameWrites) {
     std::string error;
     auto font = assets.Load<FontAtlas>(path, error);
     ASSERT_NE(font, nullptr) << error;
-    EXPECT_EQ(font->EmSize(), 128.0f);
+    EXPECT_EQ(font->EmSize(), 144.0f);
     EXPECT_EQ(font->Page().distanceRange, 8.0f);
     EXPECT_GT(font->Ascender(), 0.0f);
     EXPECT_LT(font->Descender(), 0.0f);
