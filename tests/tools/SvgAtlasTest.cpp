@@ -134,7 +134,10 @@ TEST_F(SvgAtlasTest, ABadListIsOneLineNamingTheListAndTheSprite) {
       {"missing SVG", edit(kList, "art/blue.svg", "art/gone.svg"),
        list + ": sprite \"blue\": missing SVG art/gone.svg"},
       {"bad size", edit(kList, "[10, 6]", "[10, 0]"),
-       list + ": sprite \"red\": bad size [10,0]: expects [width, height] in pixels, 1 or more"},
+       list + ": sprite \"red\": bad size [10,0]: expects [width, height] in pixels, 1 to 4096"},
+      {"size past any page", edit(kList, "[10, 6]", "[10, 100000]"),
+       list + ": sprite \"red\": bad size [10,100000]: expects [width, height] in pixels, 1 to "
+              "4096"},
       {"bad scale", edit(kList, "\"scale\": 2", "\"scale\": -1"),
        list + ": sprite \"blue\": bad scale -1: expects a number above 0"},
       {"border wider than the sprite", edit(kList, "[3, 1, 2, 2]", "[6, 1, 5, 2]"),

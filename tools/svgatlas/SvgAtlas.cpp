@@ -28,6 +28,9 @@
 
 namespace {
 
+// The largest page and so the largest sprite, in pixels a side.
+constexpr int kMaxSide = 4096;
+
 struct Entry {
   std::string name;
   std::string svg;  // as the list gives it, relative to the list file
@@ -82,9 +85,10 @@ bool Rasterise(const std::filesystem::path& listDir, const nlohmann::json& item,
   auto scale = item.find("scale");
   std::vector<int> wh;
   if (size != item.end()) {
-    if (!ReadIntArray(*size, 2, wh) || wh[0] < 1 || wh[1] < 1) {
-      error =
-          fmt::format("bad size {}: expects [width, height] in pixels, 1 or more", size->dump());
+    if (!ReadIntArray(*size, 2, wh) || wh[0] < 1 || wh[1] < 1 || wh[0] > kMaxSide ||
+        wh[1] > kMaxSide) {
+      error = fmt::format("bad size {}: expects [width, height] in pixels, 1 to {}", size->dump(),
+                          kMaxSide);
       g_object_unref(handle);
       return false;
     }
@@ -105,6 +109,12 @@ bool Rasterise(const std::filesystem::path& listDir, const nlohmann::json& item,
       g_object_unref(handle);
       return false;
     }
+    if (w * factor > kMaxSide || h * factor > kMaxSide) {
+      error = fmt::format("bad size: {} at scale {} is larger than {} pixels", entry.svg, factor,
+                          kMaxSide);
+      g_object_unref(handle);
+      return false;
+    }
     wh = {std::max(1, int(std::lround(w * factor))), std::max(1, int(std::lround(h * factor)))};
   }
   entry.width = wh[0];
@@ -112,6 +122,12 @@ bool Rasterise(const std::filesystem::path& listDir, const nlohmann::json& item,
 
   cairo_surface_t* surface =
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, entry.width, entry.height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    error = fmt::format("cannot make a {} x {} picture", entry.width, entry.height);
+    cairo_surface_destroy(surface);
+    g_object_unref(handle);
+    return false;
+  }
   cairo_t* cr = cairo_create(surface);
   RsvgRectangle viewport{0.0, 0.0, double(entry.width), double(entry.height)};
   const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &gerror);
@@ -160,7 +176,7 @@ bool ReadList(const std::string& listPath, List& list, Failure& failure) {
   std::vector<int> page;
   auto pageSize = document.find("pageSize");
   if (pageSize == document.end() || !ReadIntArray(*pageSize, 2, page) || page[0] < 1 ||
-      page[1] < 1 || page[0] > 4096 || page[1] > 4096) {
+      page[1] < 1 || page[0] > kMaxSide || page[1] > kMaxSide) {
     failure.message =
         fmt::format("{}: pageSize: expects [width, height] of 1 to 4096 pixels", listPath);
     return false;
