@@ -19,6 +19,7 @@ void RegisterEngineTypes(Registry& registry) {
 void RegisterEngineAssetKinds(Assets& assets) {
   RegisterRenderAssetKinds(assets);
   RegisterAudioAssetKinds(assets);
+  RegisterUiAssetKinds(assets);
   RegisterAnimAssetKinds(assets);
 }
 

@@ -9,7 +9,7 @@ class Registry;
 
 // Physics, rendering, audio and animator components.
 void RegisterEngineTypes(Registry& registry);
-// Materials, audio clips and animator controllers.
+// Materials, audio clips, sprite and font atlases, and animator controllers.
 void RegisterEngineAssetKinds(Assets& assets);
 
 }  // namespace tovel

@@ -1,5 +1,6 @@
 #include "platform/assets/Assets.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -8,10 +9,30 @@
 
 namespace tovel {
 
-Assets::Assets(std::string root) : _root(std::move(root)) {
-  while (_root.size() > 1 && _root.back() == '/') _root.pop_back();
+namespace {
+
+std::string TrimRoot(std::string root) {
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  return root;
+}
+
+}  // namespace
+
+Assets::Assets(std::string root) : Assets(std::move(root), DefaultBuiltRoot()) {}
+
+Assets::Assets(std::string root, std::string builtRoot)
+    : _root(TrimRoot(std::move(root))), _builtRoot(TrimRoot(std::move(builtRoot))) {
   if (_root.empty()) _root = ".";
   RegisterKind(TextAsset::kAssetType, &TextAsset::LoadFile);
+}
+
+std::string Assets::DefaultBuiltRoot() {
+  if (const char* env = std::getenv("TOVEL_BUILT_CONTENT_DIR")) return env;
+#ifdef TOVEL_BUILT_CONTENT_DIR
+  return TOVEL_BUILT_CONTENT_DIR;
+#else
+  return {};
+#endif
 }
 
 void Assets::RegisterKind(std::string kind, Loader loader) {
@@ -75,11 +96,17 @@ std::shared_ptr<const Asset> Assets::Load(const std::string& path, std::string_v
   std::string key = fmt::format("{}\n{}", assetType, path);
   if (auto found = _loaded.find(key); found != _loaded.end()) return found->second;
 
-  const std::string fullPath = _root + "/" + path;
+  std::string fullPath = _root + "/" + path;
   std::error_code ec;
   std::filesystem::file_status status = std::filesystem::status(fullPath, ec);
+  if (!std::filesystem::exists(status) && !_builtRoot.empty()) {
+    fullPath = _builtRoot + "/" + path;
+    status = std::filesystem::status(fullPath, ec);
+  }
   if (!std::filesystem::exists(status)) {
-    error = fmt::format("{}: no such asset in {}/", path, _root);
+    error = _builtRoot.empty()
+                ? fmt::format("{}: no such asset in {}/", path, _root)
+                : fmt::format("{}: no such asset in {}/ or {}/", path, _root, _builtRoot);
     return nullptr;
   }
   if (std::filesystem::is_directory(status)) {

@@ -4,6 +4,10 @@
 // Paths come from scene files and other outside input, so they are checked before they touch
 // the file system: relative, '/'-separated, no "..", "." or empty segments, no backslashes,
 // colons or control characters. Main thread only.
+//
+// A path is looked up in the content folder first, then in the built content folder: what the
+// build makes from sources in the tree (the UI's atlases and fonts), written into the build's
+// built-content folder. Both roots take the same path checks.
 
 #include <functional>
 #include <map>
@@ -25,10 +29,17 @@ class Assets {
   using Loader =
       std::function<std::shared_ptr<Asset>(const std::string& fullPath, std::string& error)>;
 
-  // `root` is the content folder; "TextAsset" is registered already.
+  // `root` is the content folder; "TextAsset" is registered already. The built content folder
+  // is DefaultBuiltRoot(); the second form names it ("" for none).
   explicit Assets(std::string root);
+  Assets(std::string root, std::string builtRoot);
 
   const std::string& Root() const { return _root; }
+  const std::string& BuiltRoot() const { return _builtRoot; }
+
+  // The environment variable TOVEL_BUILT_CONTENT_DIR when set (empty: none), else the build's
+  // built-content folder as compiled in, else none.
+  static std::string DefaultBuiltRoot();
 
   // Registering a kind again replaces its loader; assets already loaded stay as they are.
   void RegisterKind(std::string kind, Loader loader);
@@ -37,7 +48,7 @@ class Assets {
   // Loads `path` (inside the content folder) as an asset of `assetType`. A second load of the
   // same path and kind returns the same instance. Failures are not kept, so a file fixed on
   // disk loads on the next try. Errors start with the path, e.g.
-  // "levels/one.json: no such asset in content/".
+  // "levels/one.json: no such asset in content/ or build/ci/built-content/".
   std::shared_ptr<const Asset> Load(const std::string& path, std::string_view assetType,
                                     std::string& error);
 
@@ -56,6 +67,7 @@ class Assets {
 
  private:
   std::string _root;
+  std::string _builtRoot;
   std::map<std::string, Loader, std::less<>> _loaders;
   std::unordered_map<std::string, std::shared_ptr<const Asset>> _loaded;  // by kind and path
 };

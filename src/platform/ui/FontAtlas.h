@@ -10,6 +10,8 @@
 // Metrics are pixels at `emSize`; a glyph's `offset` places its rectangle's bottom-left corner
 // from the pen on the baseline (the rectangle includes the distance field's padding). Rectangles
 // are page pixels from the top-left corner. The page's path is relative to the JSON file.
+// Field bytes: 128 on the edge, above it inside. The game's fonts are baked at emSize 144, range
+// 8 (tools/README.md says why); draw code scales by EmSize(), never by a number of its own.
 // Asset kind "FontAtlas". Immutable once loaded.
 
 #include <cstdint>

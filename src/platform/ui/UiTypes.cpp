@@ -1,12 +1,15 @@
 #include "platform/ui/UiTypes.h"
 
+#include "platform/assets/Assets.h"
 #include "platform/core/Registry.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasScaler.h"
 #include "platform/ui/DragEvents.h"
+#include "platform/ui/FontAtlas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ScrollStrip.h"
+#include "platform/ui/SpriteAtlas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
 
@@ -67,6 +70,11 @@ void RegisterUiTypes(Registry& registry) {
   registry.Register<ScrollStrip>("ScrollStrip")
       .Field("_viewport", &ScrollStrip::_viewport)
       .Field("_content", &ScrollStrip::_content);
+}
+
+void RegisterUiAssetKinds(Assets& assets) {
+  assets.RegisterKind(SpriteAtlas::kAssetType, &SpriteAtlas::LoadFile);
+  assets.RegisterKind(FontAtlas::kAssetType, &FontAtlas::LoadFile);
 }
 
 }  // namespace tovel

@@ -1,7 +1,9 @@
 // The content loader: paths from outside stay inside the content folder, each asset is loaded
 // once and shared, and every failure names the asset's path.
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -102,7 +104,7 @@ TEST_F(AssetsTest, ASecondLoadSharesTheFirstInstance) {
 }
 
 TEST_F(AssetsTest, FailuresNameTheAssetPath) {
-  Assets assets(Root());
+  Assets assets(Root(), "");
   struct Failure {
     const char* path;
     const char* kind;
@@ -178,6 +180,89 @@ TEST_F(AssetsTest, ALoaderThatMakesTheWrongTypeIsCaught) {
                       [](const std::string&, std::string&) { return std::shared_ptr<Asset>(); });
   EXPECT_EQ(assets.Load<Clip>("notes/a.txt", error), nullptr);
   EXPECT_EQ(error, "notes/a.txt: the loader gave no asset");
+}
+
+TEST_F(AssetsTest, TheBuiltContentFolderIsLookedInAfterTheContentFolder) {
+  folder.Write("built/ui/made.txt", "built");
+  folder.Write("built/readme.txt", "shadowed by content/");
+  folder.Write("built/inner/x.txt", "x");
+  Assets assets(Root(), folder.Path("built") + "/");
+  EXPECT_EQ(assets.BuiltRoot(), folder.Path("built"));
+  struct Case {
+    std::string path;
+    std::string text;   // what loads, or
+    std::string error;  // why nothing does
+  };
+  const std::vector<Case> cases = {
+      {"readme.txt", "hello", ""},
+      {"ui/made.txt", "built", ""},
+      {"inner/x.txt", "x", ""},
+      {"none.txt", "",
+       "none.txt: no such asset in " + Root() + "/ or " + folder.Path("built") + "/"},
+      {"../secret.txt", "", "uses \"..\""},
+      {"inner/../../secret.txt", "", "uses \"..\""},
+      {"ui", "", "ui: is a folder, not an asset"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    auto asset = assets.Load<TextAsset>(c.path, error);
+    if (c.error.empty()) {
+      ASSERT_NE(asset, nullptr) << error;
+      EXPECT_EQ(asset->Text(), c.text);
+      EXPECT_EQ(asset->GetPath(), c.path);
+    } else {
+      EXPECT_EQ(asset, nullptr);
+      EXPECT_THAT(error, HasSubstr(c.error));
+    }
+  }
+}
+
+// Sets an environment variable for one scope, then puts back what was there.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : _name(name) {
+    if (const char* old = std::getenv(name)) _old = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (_old)
+      setenv(_name, _old->c_str(), 1);
+    else
+      unsetenv(_name);
+  }
+
+ private:
+  const char* _name;
+  std::optional<std::string> _old;
+};
+
+TEST_F(AssetsTest, TheBuiltContentFolderDefaultsToTheBuildsAndTheEnvironmentOverridesIt) {
+  folder.Write("elsewhere/made.txt", "from the environment");
+  {
+    ScopedEnv env("TOVEL_BUILT_CONTENT_DIR", nullptr);
+    EXPECT_EQ(Assets(Root()).BuiltRoot(), TOVEL_BINARY_DIR "/built-content");
+  }
+  {
+    ScopedEnv env("TOVEL_BUILT_CONTENT_DIR", folder.Path("elsewhere").c_str());
+    Assets assets(Root());
+    EXPECT_EQ(assets.BuiltRoot(), folder.Path("elsewhere"));
+    std::string error;
+    auto made = assets.Load<TextAsset>("made.txt", error);
+    ASSERT_NE(made, nullptr) << error;
+    EXPECT_EQ(made->Text(), "from the environment");
+  }
+  {
+    ScopedEnv env("TOVEL_BUILT_CONTENT_DIR", "");  // set but empty: none
+    Assets assets(Root());
+    EXPECT_EQ(assets.BuiltRoot(), "");
+    std::string error;
+    EXPECT_EQ(assets.Load<TextAsset>("made.txt", error), nullptr);
+    EXPECT_EQ(error, "made.txt: no such asset in " + Root() + "/");
+  }
 }
 
 TEST(TextAsset, KeepsTheFileByteForByte) {
