@@ -8,6 +8,7 @@
 #include "platform/core/World.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/ScrollStrip.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
 
@@ -48,6 +49,8 @@ void UiDrawExtractor::Extract(DrawList& list) {
     Affine toScreen;
     toScreen.x = {canvas->ScaleFactor(), 0};
     toScreen.y = {0, canvas->ScaleFactor()};
+    _scale = canvas->ScaleFactor();
+    _clip.reset();
     DrawChildren(canvas->GetTransform(), toScreen, list);
   }
   // Forget the layouts of texts that were not drawn this time (destroyed, hidden, moved away).
@@ -79,8 +82,32 @@ void UiDrawExtractor::DrawChildren(const Transform& parent, const Affine& toScre
       const Text* text = object.GetComponent<Text>();
       if (text != nullptr && text->IsActiveAndEnabled()) DrawText(*text, rect->Laid(), local, list);
     }
-    DrawChildren(child, local, list);
+    // A scroll strip's content shows through its viewport only.
+    const ScrollStrip* strip = object.GetComponent<ScrollStrip>();
+    const UiRect* viewport =
+        strip != nullptr && strip->IsActiveAndEnabled() ? strip->Viewport() : nullptr;
+    if (viewport != nullptr && viewport->IsLaidOut()) {
+      const std::optional<glm::ivec4> outer = _clip;
+      _clip = ClipTo(viewport->Laid(), outer);
+      DrawChildren(child, local, list);
+      _clip = outer;
+    } else {
+      DrawChildren(child, local, list);
+    }
   }
+}
+
+glm::ivec4 UiDrawExtractor::ClipTo(const CanvasRect& rect,
+                                   const std::optional<glm::ivec4>& outer) const {
+  // Whole pixels, rounded outwards, so content that touches the edge is not cut short.
+  glm::ivec2 min(glm::floor(rect.min * _scale));
+  glm::ivec2 max(glm::ceil(rect.Max() * _scale));
+  if (outer) {
+    min = glm::max(min, glm::ivec2(outer->x, outer->y));
+    max = glm::min(max, glm::ivec2(outer->x + outer->z, outer->y + outer->w));
+  }
+  max = glm::max(max, min);
+  return {min.x, min.y, max.x - min.x, max.y - min.y};
 }
 
 void UiDrawExtractor::DrawImage(const Image& image, const CanvasRect& rect, const Affine& toScreen,
@@ -170,9 +197,10 @@ void UiDrawExtractor::DrawText(const Text& text, const CanvasRect& rect, const A
 }
 
 float UiDrawExtractor::Slot(int texture, DrawList& list) {
-  if (list.uiBatches.empty()) {
+  if (list.uiBatches.empty() || list.uiBatches.back().clip != _clip) {
     UiBatch& batch = list.uiBatches.emplace_back();
     batch.firstIndex = static_cast<std::uint32_t>(list.uiIndices.size());
+    batch.clip = _clip;
   }
   if (texture < 0) return -1.0f;
   for (int pass = 0; pass < 2; ++pass) {
@@ -187,6 +215,7 @@ float UiDrawExtractor::Slot(int texture, DrawList& list) {
     }
     UiBatch& next = list.uiBatches.emplace_back();
     next.firstIndex = static_cast<std::uint32_t>(list.uiIndices.size());
+    next.clip = _clip;
   }
   return -1.0f;  // not reached: a new batch has every slot free
 }

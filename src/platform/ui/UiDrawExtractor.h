@@ -20,6 +20,7 @@
 //   textures fit its kUiTextureSlots slots.
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -63,6 +64,8 @@ class UiDrawExtractor {
   void DrawImage(const Image& image, const CanvasRect& rect, const Affine& toScreen,
                  DrawList& list);
   void DrawText(const Text& text, const CanvasRect& rect, const Affine& toScreen, DrawList& list);
+  // `rect` (canvas units) in whole screen pixels, inside `outer` when there is one.
+  glm::ivec4 ClipTo(const CanvasRect& rect, const std::optional<glm::ivec4>& outer) const;
   // The slot of `texture` in the open batch (-1 for a flat colour, texture index -1), opening a
   // new batch when its slots are full.
   float Slot(int texture, DrawList& list);
@@ -72,6 +75,8 @@ class UiDrawExtractor {
                    float slot, float sharpness, DrawList& list);
 
   std::vector<Canvas*> _canvases;
+  float _scale = 1.0f;              // the canvas being drawn: pixels per canvas unit
+  std::optional<glm::ivec4> _clip;  // what the objects being drawn are clipped to
   std::unordered_map<Id, CachedText> _texts;
   std::uint64_t _frame = 0;
   int _laidOut = 0;

@@ -4,12 +4,14 @@
 #include "platform/ui/UiDrawExtractor.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/math/Math.h"
+#include "platform/ui/ScrollStrip.h"
 #include "platform/ui/UiDrawFixture.h"
 #include "platform/ui/UiFixture.h"
 
@@ -114,6 +116,40 @@ TEST_F(UiDrawTest, CanvasesInSortOrderObjectsInHierarchyOrderHiddenOnesSkipped) 
   std::vector<int> order;
   for (const DrawnQuad& q : Extract()) order.push_back(static_cast<int>(q.colour.r * 10 + 0.5f));
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+// A scroll strip's content is clipped to its viewport (whole pixels, rounded outwards, inside
+// an outer strip's), while the strip's own picture and what follows it are not clipped.
+TEST_F(UiDrawTest, AStripsContentIsClippedToItsViewport) {
+  Canvas& canvas = MakeCanvas("Canvas");
+  canvas.GetObject().AddComponent<CanvasScaler>().SetReferenceResolution({800, 600});
+  UiRect& strip = MakeBox("Strip", canvas, {20, 40}, {301, 100});
+  AddImage(strip, {0.1f, 0, 0, 1});
+  ScrollStrip& scroll = strip.GetObject().AddComponent<ScrollStrip>();
+  UiRect& content = MakeBox("Content", strip, {-100, 0}, {1000, 100});
+  scroll.SetContent(&content);
+  AddImage(MakeBox("Page", content, {0, 0}, {900, 100}), {0.2f, 0, 0, 1});
+  UiRect& inner = MakeBox("Inner", content, {200, 10}, {400, 50});
+  inner.GetObject().AddComponent<ScrollStrip>();  // its own rectangle is its viewport
+  AddImage(MakeBox("Deep", inner, {0, 0}, {800, 20}), {0.3f, 0, 0, 1});
+  AddImage(MakeBox("After", canvas, {0, 0}, {10, 10}), {0.4f, 0, 0, 1});
+
+  const std::vector<DrawnQuad> quads = Extract();
+  ASSERT_EQ(quads.size(), 4u);
+  // The strip sits at (10, 20) pixels and is 150.5 x 50: rounded out to 151 x 50.
+  const glm::ivec4 viewport{10, 20, 151, 50};
+  // The inner strip starts at 10 + (-100 + 200) / 2 = 60 and would reach 260: cut at 161.
+  const glm::ivec4 innerView{60, 25, 101, 25};
+  std::vector<std::optional<glm::ivec4>> clips;
+  for (const UiBatch& batch : list.uiBatches) {
+    for (std::uint32_t i = 0; i < batch.indexCount / 6; ++i) clips.push_back(batch.clip);
+  }
+  ASSERT_EQ(clips.size(), 4u);
+  EXPECT_EQ(clips[0], std::nullopt) << "the strip's own picture";
+  EXPECT_EQ(clips[1], viewport) << "its content";
+  EXPECT_EQ(clips[2], innerView) << "a strip inside it";
+  EXPECT_EQ(clips[3], std::nullopt) << "what comes after the strip";
+  EXPECT_EQ(list.uiBatches.size(), 4u);
 }
 
 TEST_F(UiDrawTest, AFlatImageCoversItsRectangleInPixelsPremultiplied) {

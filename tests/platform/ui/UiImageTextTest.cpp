@@ -44,7 +44,8 @@ class UiImageTextTest : public UiTest {
   void UseContent(bool withAtlas, bool withFont) {
     if (withAtlas) folder.Write(std::string("content/") + SpriteAtlas::kDefaultPath, "{}");
     if (withFont) folder.Write(std::string("content/") + FontAtlas::kDefaultPath, "{}");
-    assets = std::make_unique<Assets>(folder.Path("content"));
+    // No built-content folder: the defaults exist only where this test puts them.
+    assets = std::make_unique<Assets>(folder.Path("content"), "");
     assets->RegisterKind(SpriteAtlas::kAssetType, [this](const std::string&, std::string&) {
       ++atlasLoads;
       return std::shared_ptr<Asset>(SmallAtlas());
