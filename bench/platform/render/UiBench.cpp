@@ -6,7 +6,8 @@
 //   LP_NUM_THREADS=2 tovel_bench --benchmark_filter=BM_Ui
 // ui_ms: the UI extraction (UiDrawExtractor) and the backend's frame (a clear, then GlUiPass),
 // finished; direct_ms: the clear and the one draw call, finished; ratio: ui_ms / direct_ms;
-// draw_calls: the UI pass's batches. The pages are synthetic, of the real atlases' size.
+// draw_calls: the UI pass's batches. The pages are the game's own: the sprite atlas and the
+// DejaVu Sans distance field the build makes.
 // BM_UiExtract is the extraction alone, without GL.
 
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/assets/Assets.h"
 #include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
@@ -54,83 +56,19 @@ struct UiTestAccess {
 namespace {
 
 constexpr glm::ivec2 kSize{720, 1280};
-constexpr int kPage = 1024;
 
-// A sprite page: a rounded panel (96 x 96, borders 24) and a round icon (64 x 64), the rest
-// transparent.
-std::shared_ptr<SpriteAtlas> MakeSprites() {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPage) * kPage * 4, 0);
-  auto put = [&](int x, int y, float alpha, glm::vec3 rgb) {
-    std::uint8_t* p =
-        &pixels[(static_cast<std::size_t>(y) * kPage + static_cast<std::size_t>(x)) * 4];
-    p[0] = static_cast<std::uint8_t>(rgb.r * alpha * 255);
-    p[1] = static_cast<std::uint8_t>(rgb.g * alpha * 255);
-    p[2] = static_cast<std::uint8_t>(rgb.b * alpha * 255);
-    p[3] = static_cast<std::uint8_t>(alpha * 255);
-  };
-  for (int y = 0; y < 96; ++y) {
-    for (int x = 0; x < 96; ++x) {
-      const float dx = std::max({24.0f - x, 0.0f, x - 71.0f}),
-                  dy = std::max({24.0f - y, 0.0f, y - 71.0f});
-      put(x, y, std::clamp(24.0f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f), {0.9f, 0.85f, 0.7f});
-    }
+// The game's own atlases, as the build made them.
+struct RealAtlases {
+  Assets assets{std::string(TOVEL_SOURCE_DIR) + "/content"};
+  std::shared_ptr<const SpriteAtlas> sprites;
+  std::shared_ptr<const FontAtlas> font;
+  std::string error;
+  RealAtlases() {
+    RegisterUiAssetKinds(assets);
+    sprites = assets.Load<SpriteAtlas>(SpriteAtlas::kDefaultPath, error);
+    if (sprites) font = assets.Load<FontAtlas>(FontAtlas::kDefaultPath, error);
   }
-  for (int y = 0; y < 64; ++y) {
-    for (int x = 0; x < 64; ++x) {
-      const float r = std::hypot(x - 31.5f, y - 31.5f);
-      put(128 + x, y, std::clamp(31.0f - r, 0.0f, 1.0f), {0.3f, 0.6f, 0.9f});
-    }
-  }
-  UiTexture page;
-  page.key = 0x5A17E5;
-  page.format = UiTexture::Format::Rgba8;
-  page.size = {kPage, kPage};
-  page.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
-  std::vector<Sprite> sprites(2);
-  sprites[0].name = "panel";
-  sprites[0].rect = {0, 0, 96, 96};
-  sprites[0].border = {24, 24, 24, 24};
-  sprites[1].name = "icon";
-  sprites[1].rect = {128, 0, 64, 64};
-  return SpriteAtlas::Make(std::move(sprites), std::move(page));
-}
-
-// A font page of 48 x 48 cells, one per glyph, each a ring's distance field (range 6), baked at
-// 40 to the em.
-std::shared_ptr<FontAtlas> MakeFont() {
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kPage) * kPage, 0);
-  std::vector<Glyph> glyphs;
-  std::u32string codes = U" ?";
-  for (char32_t c = U'A'; c <= U'Z'; ++c) codes += c;
-  for (char32_t c = U'a'; c <= U'z'; ++c) codes += c;
-  for (char32_t c = U'0'; c <= U'9'; ++c) codes += c;
-  for (std::size_t k = 0; k < codes.size(); ++k) {
-    const int cx = static_cast<int>(k % 21) * 48, cy = static_cast<int>(k / 21) * 48;
-    for (int y = 0; y < 48; ++y) {
-      for (int x = 0; x < 48; ++x) {
-        const float d = 6.0f - std::abs(std::hypot(x - 23.5f, y - 23.5f) - 14.0f);
-        pixels[static_cast<std::size_t>(cy + y) * kPage + static_cast<std::size_t>(cx + x)] =
-            static_cast<std::uint8_t>(std::clamp(128.0f + d * 128.0f / 6.0f, 0.0f, 255.0f));
-      }
-    }
-    Glyph g;
-    g.code = codes[k];
-    g.advance = 24.0f;
-    if (g.code != U' ') {
-      g.rect = {cx, cy, 48, 48};
-      g.offset = {-12.0f, -14.0f};
-    }
-    glyphs.push_back(g);
-  }
-  UiTexture page;
-  page.key = 0xF0E7;
-  page.format = UiTexture::Format::DistanceField;
-  page.size = {kPage, kPage};
-  page.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(pixels));
-  page.distanceRange = 6.0f;
-  return FontAtlas::Make({.emSize = 40, .ascender = 30, .descender = -9, .lineHeight = 47},
-                         std::move(glyphs), {}, std::move(page));
-}
+};
 
 // The screen at the reference resolution (1080 x 1920 canvas units): 30 panels in a 5 x 6 grid,
 // four icons and two texts on each.
@@ -138,8 +76,9 @@ struct UiScreen {
   Registry registry;
   std::unique_ptr<Runtime> runtime;
   std::unique_ptr<UiLayout> layout;
-  std::shared_ptr<SpriteAtlas> sprites = MakeSprites();
-  std::shared_ptr<FontAtlas> font = MakeFont();
+  RealAtlases atlases;
+  std::shared_ptr<const SpriteAtlas> sprites = atlases.sprites;
+  std::shared_ptr<const FontAtlas> font = atlases.font;
   int images = 0, texts = 0;
 
   UiRect& Box(Object& parent, Vec2 corner, Vec2 size) {
@@ -150,7 +89,9 @@ struct UiScreen {
     rect.SetSizeDelta(size);
     return rect;
   }
-  void Build() {
+  // False when the built atlases are missing.
+  bool Build() {
+    if (!sprites || !font) return false;
     RegisterUiTypes(registry);
     runtime = std::make_unique<Runtime>(&registry);
     layout = std::make_unique<UiLayout>(*runtime);
@@ -172,7 +113,8 @@ struct UiScreen {
                 {84, 84})
                 .GetObject()
                 .AddComponent<Image>();
-        UiTestAccess::SetSprite(icon, sprites, "icon", ImageType::Simple);
+        const char* icons[] = {"star", "crystal", "lock", "tick", "hint", "home", "next"};
+        UiTestAccess::SetSprite(icon, sprites, icons[(i * 4 + k) % 7], ImageType::Simple);
         ++images;
       }
       const char* strings[] = {"Chapter 12", "Level 3 of 9"};
@@ -188,6 +130,7 @@ struct UiScreen {
     }
     runtime->RunFrame(1.0 / 60);
     layout->LayOut();
+    return true;
   }
   ~UiScreen() {
     layout.reset();
@@ -216,7 +159,10 @@ void BM_UiScreen(benchmark::State& state) {
     return;
   }
   UiScreen screen;
-  screen.Build();
+  if (!screen.Build()) {
+    state.SkipWithError(screen.atlases.error.c_str());
+    return;
+  }
   UiDrawExtractor extractor;
   DrawList list;
   list.screenSize = kSize;
@@ -310,7 +256,10 @@ BENCHMARK(BM_UiScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(
 // The extraction alone, no GL: the screen's quads, the texts' layouts from the cache.
 void BM_UiExtract(benchmark::State& state) {
   UiScreen screen;
-  screen.Build();
+  if (!screen.Build()) {
+    state.SkipWithError(screen.atlases.error.c_str());
+    return;
+  }
   UiDrawExtractor extractor;
   DrawList list;
   list.screenSize = kSize;

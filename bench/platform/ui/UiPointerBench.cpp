@@ -1,9 +1,14 @@
 // The UI dispatch step's cost with a menu of N buttons in a scroll strip: a frame with the
 // pointer up, a frame with a finger held still on a card, and a frame of a finger dragging the
-// strip (the content and every card laid out again).
+// strip (the content and every card laid out again). BM_UiFrameAnimated adds 50 animators that
+// fade, move and scale 50 of the cards all the time: a whole headless frame of layout, routing
+// and animation.
 
 #include <benchmark/benchmark.h>
 
+#include "platform/anim/AnimTypes.h"
+#include "platform/anim/Animator.h"
+#include "platform/anim/AnimatorController.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/ui/Button.h"
@@ -41,10 +46,38 @@ void BuildMenu(World& world, int cards) {
 
 enum class Pointer { Up, Held, Dragging };
 
-void BM_UiDispatch(benchmark::State& state, Pointer pointer) {
+// A looping second of a card pulsing: its alpha, its size and its scale.
+constexpr const char* kPulse = R"({
+  "clips": [{"name": "Pulse", "length": 1, "curves": [
+    {"path": "", "property": "alpha", "keys": [
+      {"time": 0, "value": 1}, {"time": 0.5, "value": 0.4}, {"time": 1, "value": 1}]},
+    {"path": "", "property": "size", "keys": [
+      {"time": 0, "value": [300, 700], "interp": "ease"}, {"time": 0.5, "value": [320, 720]},
+      {"time": 1, "value": [300, 700]}]},
+    {"path": "", "property": "scale", "keys": [
+      {"time": 0, "value": [1, 1, 1]}, {"time": 0.5, "value": [1.05, 1.05, 1]},
+      {"time": 1, "value": [1, 1, 1]}]}]}],
+  "layers": [{"name": "Base Layer", "default": "Pulse",
+              "states": [{"name": "Pulse", "clip": "Pulse", "loop": true}]}]})";
+
+void Animate(World& world, int animators) {
+  std::string error;
+  std::shared_ptr<const AnimatorController> pulse = AnimatorController::Parse(kPulse, error);
+  int added = 0;
+  for (Object* object : world.HierarchyOrder()) {
+    if (added == animators) break;
+    if (object->GetName() != "Card") continue;
+    object->AddComponent<Animator>().SetController(pulse);
+    ++added;
+  }
+}
+
+void RunMenu(benchmark::State& state, Pointer pointer, int animators) {
   Runtime runtime(nullptr);
   UiLayout ui(runtime);
+  InstallAnimatorStage(runtime);
   BuildMenu(runtime.GetWorld(), static_cast<int>(state.range(0)));
+  Animate(runtime.GetWorld(), animators);
   Input& input = runtime.GetInput();
   if (pointer != Pointer::Up) input.Push(InputEvent::TouchDown(1, {200, 900}));
   for (int i = 0; i < 3; ++i) runtime.RunFrame(1.0 / 60);
@@ -59,10 +92,16 @@ void BM_UiDispatch(benchmark::State& state, Pointer pointer) {
     runtime.RunFrame(1.0 / 60);
   }
   state.counters["cards"] = static_cast<double>(state.range(0));
+  state.counters["animators"] = animators;
 }
+
+void BM_UiDispatch(benchmark::State& state, Pointer pointer) { RunMenu(state, pointer, 0); }
+void BM_UiFrameAnimated(benchmark::State& state, Pointer pointer) { RunMenu(state, pointer, 50); }
 BENCHMARK_CAPTURE(BM_UiDispatch, PointerUp, Pointer::Up)->Arg(10)->Arg(100);
 BENCHMARK_CAPTURE(BM_UiDispatch, FingerHeld, Pointer::Held)->Arg(10)->Arg(100);
 BENCHMARK_CAPTURE(BM_UiDispatch, FingerDragging, Pointer::Dragging)->Arg(10)->Arg(100);
+BENCHMARK_CAPTURE(BM_UiFrameAnimated, PointerUp, Pointer::Up)->Arg(100);
+BENCHMARK_CAPTURE(BM_UiFrameAnimated, FingerDragging, Pointer::Dragging)->Arg(100);
 
 }  // namespace
 }  // namespace tovel
