@@ -10,7 +10,6 @@
 #include <vector>
 
 #include <gmock/gmock.h>
-#include <stb/stb_image.h>
 
 #include "platform/app/EngineTypes.h"
 #include "platform/assets/Assets.h"
@@ -26,6 +25,7 @@
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiRect.h"
 #include "support/Harness.h"
+#include "support/Picture.h"
 #include "support/Program.h"
 #include "support/TempFolder.h"
 
@@ -46,20 +46,6 @@ TEST(UiGallery, ItsButtonsAndStripWorkThroughTheScript) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_THAT(r.out, Not(HasSubstr("content error")));
 }
-
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
-
-// A decoded PNG, rows top-down as in the file.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-  Rgb At(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 4;
-    return {rgba[i], rgba[i + 1], rgba[i + 2]};
-  }
-};
 
 int Distance(Rgb a, Rgb b) {
   return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
@@ -102,11 +88,7 @@ class UiGalleryShot : public RuntimeTest {
     const ProgramResult r = RunTovel(
         "run --scene UiGallery --frames 3 --size 1080x1920 --screenshot " + path, "content");
     ASSERT_EQ(r.status, 0) << r.out;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &shot.width, &shot.height, &channels, 4);
-    ASSERT_NE(data, nullptr) << path;
-    shot.rgba.assign(data, data + static_cast<std::size_t>(shot.width) * shot.height * 4);
-    stbi_image_free(data);
+    ASSERT_TRUE(ReadPng(path, shot)) << path;
     ASSERT_EQ(shot.width, kWidth);
     ASSERT_EQ(shot.height, kHeight);
   }

@@ -89,9 +89,12 @@ struct UiScreen {
     rect.SetSizeDelta(size);
     return rect;
   }
-  // False when the built atlases are missing.
-  bool Build() {
-    if (!sprites || !font) return false;
+  // False, with the benchmark skipped, when the built atlases are missing.
+  bool Build(benchmark::State& state) {
+    if (!sprites || !font) {
+      state.SkipWithError(atlases.error.c_str());
+      return false;
+    }
     RegisterUiTypes(registry);
     runtime = std::make_unique<Runtime>(&registry);
     layout = std::make_unique<UiLayout>(*runtime);
@@ -159,10 +162,7 @@ void BM_UiScreen(benchmark::State& state) {
     return;
   }
   UiScreen screen;
-  if (!screen.Build()) {
-    state.SkipWithError(screen.atlases.error.c_str());
-    return;
-  }
+  if (!screen.Build(state)) return;
   UiDrawExtractor extractor;
   DrawList list;
   list.screenSize = kSize;
@@ -256,10 +256,7 @@ BENCHMARK(BM_UiScreen)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(
 // The extraction alone, no GL: the screen's quads, the texts' layouts from the cache.
 void BM_UiExtract(benchmark::State& state) {
   UiScreen screen;
-  if (!screen.Build()) {
-    state.SkipWithError(screen.atlases.error.c_str());
-    return;
-  }
+  if (!screen.Build(state)) return;
   UiDrawExtractor extractor;
   DrawList list;
   list.screenSize = kSize;
