@@ -43,8 +43,8 @@ namespace tovel {
 struct UiTestAccess {
   static void SetSprite(Image& image, std::shared_ptr<const SpriteAtlas> atlas, std::string name,
                         ImageType type) {
-    image._atlas.asset = std::move(atlas);
-    image._sprite = std::move(name);
+    image.SetAtlas(std::move(atlas));
+    image.SetSprite(name);  // looked up once, as Start does
     image._type = type;
   }
   static void SetFont(Text& text, std::shared_ptr<const FontAtlas> font, TextAlignment alignment) {

@@ -115,8 +115,7 @@ void UiDrawExtractor::DrawImage(const Image& image, const CanvasRect& rect, cons
   const glm::vec4 colour = Premultiplied(image.DrawColor());
   if (colour.a <= 0.0f) return;
   const SpriteAtlas* atlas = image.Atlas();
-  const Sprite* sprite =
-      atlas != nullptr && !image.SpriteName().empty() ? atlas->Find(image.SpriteName()) : nullptr;
+  const Sprite* sprite = atlas != nullptr ? image.GetSprite() : nullptr;  // looked up once
   const Vec2 origin = RectOrigin(rect);
   const Vec2 size = rect.size;
   auto add = [&](Vec2 min, Vec2 max, glm::vec2 uvMin, glm::vec2 uvMax, float slot) {

@@ -19,8 +19,8 @@ namespace tovel {
 struct UiTestAccess {
   static void SetSprite(Image& image, std::shared_ptr<const SpriteAtlas> atlas, std::string name,
                         ImageType type = ImageType::Simple, bool preserveAspect = false) {
-    image._atlas.asset = std::move(atlas);
-    image._sprite = std::move(name);
+    image.SetAtlas(std::move(atlas));
+    image.SetSprite(name);  // looked up once, as Start does
     image._type = type;
     image._preserveAspect = preserveAspect;
   }
