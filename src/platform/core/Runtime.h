@@ -30,6 +30,7 @@
 
 namespace tovel {
 
+class AdService;
 class Assets;
 class GamesService;
 class Physics;
@@ -48,6 +49,7 @@ struct RuntimeServices {
   Physics* physics = nullptr;  // set by the Physics made for this runtime (Physics::Current)
   UiLayout* ui = nullptr;      // set by the UiLayout made for this runtime (UiLayout::Current)
   GamesService* games = nullptr;
+  AdService* ads = nullptr;
   std::string dataDir;  // the persistent data folder; empty when none
 };
 
