@@ -60,6 +60,7 @@ void PostShowFailed(Runtime& runtime, int code, std::string description) {
 struct LocalAdService::Shared {
   bool paused = false;
   bool showing = false;
+  Runtime* suspended = nullptr;  // the runtime the playing video suspended
 };
 
 struct LocalAdService::Video {
@@ -73,8 +74,14 @@ struct LocalAdService::Video {
 
 LocalAdService::LocalAdService() : _shared(std::make_shared<Shared>()) {}
 
-// A video still playing ends with the service: nothing more is raised for it.
-LocalAdService::~LocalAdService() { _shared->showing = false; }
+// A video still playing ends with the service: nothing more is raised for it, and the game it
+// suspended goes on.
+LocalAdService::~LocalAdService() {
+  if (_shared->showing && _shared->suspended && _shared->suspended == Runtime::Current()) {
+    _shared->suspended->SetSuspended(false);
+  }
+  _shared->showing = false;
+}
 
 bool LocalAdService::IsPaused() const { return _shared->paused; }
 bool LocalAdService::IsShowing() const { return _shared->showing; }
@@ -146,6 +153,8 @@ void LocalAdService::ShowRewardedVideo(const std::string& placementName) {
   runtime->GetQueue().Post([shared = _shared, video] {
     if (!shared->showing) return;
     video->lastLook = video->runtime->Clock().UnscaledTime();
+    video->runtime->SetSuspended(true);
+    shared->suspended = video->runtime;
     AdEvents().rewardedVideoAdOpened.Raise();
     Play(shared, video);
   });
@@ -163,6 +172,8 @@ void LocalAdService::Play(std::shared_ptr<Shared> shared, std::shared_ptr<Video>
       return;
     }
     shared->showing = false;
+    video->runtime->SetSuspended(false);
+    shared->suspended = nullptr;
     if (video->outcome == Outcome::Rewarded) {
       Log::Format("[Ads] video for placement {} watched to the end", video->placementName);
       AdEvents().rewardedVideoAdRewarded.Raise(

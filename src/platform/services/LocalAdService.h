@@ -15,7 +15,11 @@
 // Show-failed codes: kNotInitialised (a show before Init), kAlreadyShowing (a second show while
 // a video plays), kShowFailed, kNoInventory. The service's own lines start with "[Ads]".
 //
-// Not yet: the video is not drawn (no overlay) and the game is not suspended while it plays.
+// From "opened" to "closed" the runtime is suspended (Runtime::SetSuspended): the game's clock,
+// physics, routines and animators stand while the video plays on unscaled time.
+//
+// Not yet: the video is not drawn (no overlay with its countdown and close button), so a video
+// can only be closed early through the setting.
 
 #include <memory>
 #include <string>

@@ -2,6 +2,7 @@
 // video, and the outcome setting chooses the path.
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -95,8 +96,15 @@ TEST_F(LocalAdServiceTest, EachOutcomeRaisesItsEventsInOrderThroughTheQueue) {
     ads.Init("k3y", {"rewardedvideo"});
     ads.ShowRewardedVideo("DefaultRewardedVideo");
     EXPECT_THAT(heard, IsEmpty()) << "nothing is raised inside the call";
-    ASSERT_TRUE(WaitForEnd());
+    bool suspendedWhileOpen = false;
+    ASSERT_TRUE(StepUntil([&] {
+      if (heard.size() == 1 && heard[0] == "opened") suspendedWhileOpen = runtime().IsSuspended();
+      return !heard.empty() &&
+             (heard.back() == "closed" || heard.back().rfind("showFailed", 0) == 0);
+    }));
     EXPECT_THAT(heard, ElementsAreArray(c.events));
+    EXPECT_EQ(suspendedWhileOpen, c.events.size() > 1) << "a video that opens suspends the game";
+    EXPECT_FALSE(runtime().IsSuspended());
     EXPECT_FALSE(ads.IsShowing());
   }
   EXPECT_TRUE(LogHas(
@@ -158,6 +166,41 @@ TEST_F(LocalAdServiceTest, APausedApplicationHoldsTheVideo) {
   EXPECT_FALSE(ads.IsPaused());
   ASSERT_TRUE(WaitForEnd());
   EXPECT_THAT(heard, ElementsAre("opened", "rewarded DefaultRewardedVideo Reward 1", "closed"));
+}
+
+TEST_F(LocalAdServiceTest, TheGameClockStandsWhileTheVideoPlays) {
+  settings.Override(LocalAdService::kVideoSecondsSetting, "0.2");
+  Record();
+  ads.Init("k3y", {"rewardedvideo"});
+  ads.ShowRewardedVideo("DefaultRewardedVideo");
+  Step();
+  ASSERT_THAT(heard, ElementsAre("opened"));
+  const float standing = tovel::Time::time();
+  int framesPlayed = 0;
+  ASSERT_TRUE(StepUntil([&] {
+    if (ads.IsShowing()) {
+      ++framesPlayed;
+      EXPECT_EQ(tovel::Time::time(), standing);
+    }
+    return heard.back() == "closed";
+  }));
+  EXPECT_GT(framesPlayed, 1);
+  // The frame the video closed in runs on, and its end advances the clock again.
+  EXPECT_NEAR(tovel::Time::time(), standing + 1.0f / 60.0f, 1e-5f);
+}
+
+TEST_F(LocalAdServiceTest, AServiceGoneMidVideoLetsTheGameGoOn) {
+  auto service = std::make_unique<LocalAdService>();
+  runtime().Services().ads = service.get();
+  service->Init("k3y", {"rewardedvideo"});
+  service->ShowRewardedVideo("DefaultRewardedVideo");
+  Step();
+  ASSERT_TRUE(runtime().IsSuspended());
+  runtime().Services().ads = &ads;
+  service.reset();
+  EXPECT_FALSE(runtime().IsSuspended());
+  Step(3);
+  EXPECT_FALSE(runtime().IsSuspended());
 }
 
 TEST_F(LocalAdServiceTest, ValidationLogsWhatInitWasGiven) {
