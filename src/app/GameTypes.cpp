@@ -17,6 +17,7 @@
 #include "puzzle/MirrorLink.h"
 #include "puzzle/PairLink.h"
 #include "puzzle/ShadowTestBlock.h"
+#include "services/AdsTypes.h"
 #include "services/AnalyticsTypes.h"
 #include "services/GPGSIds.h"
 
@@ -26,6 +27,7 @@ void RegisterAllTypes(Registry& registry) {
   // The engine's components first: the game's fields refer to them.
   RegisterEngineTypes(registry);
   Vantor::Analytics::RegisterAnalyticsTypes(registry);
+  Vantor::Ads::RegisterAdsTypes(registry);
   GameValueTuner::Register(registry);
   Block::Register(registry);
   PairLink::Register(registry);

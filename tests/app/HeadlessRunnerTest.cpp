@@ -61,6 +61,8 @@ TEST(HeadlessRunner, ExitStatusAndMessageForEachOutcome) {
        "advertising.trackingEnabled, advertising.error, "},
       {"a --set of a known setting", "run --scene Sandbox --frames 1 --set games.signedIn=false", 0,
        ""},
+      {"a --set of the ads' outcome",
+       "run --scene Sandbox --frames 1 --set ads.outcome=closedEarly", 0, ""},
       {"a bad scene names the file, the object and the key", "run --headless --scene Broken", 1,
        "content/scenes/Broken.json: Board/Cell: unknown key \"positon\""},
       {"a level without its root stops the run with one content error",

@@ -26,6 +26,7 @@
 #include "platform/services/AdvertisingIdService.h"
 #include "platform/services/EventAnalyticsService.h"
 #include "platform/services/GamesService.h"
+#include "platform/services/LocalAdService.h"
 #include "platform/services/SqliteGamesService.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/UiLayout.h"
@@ -60,6 +61,8 @@ constexpr const char* kKnownSettings[] = {
     EventAnalyticsService::kDelaySetting,
     EventAnalyticsService::kWorkerSetting,
     SqliteGamesService::kSignedInSetting,
+    LocalAdService::kOutcomeSetting,
+    LocalAdService::kVideoSecondsSetting,
     Audio::kLogStartsSetting,
 };
 
@@ -122,6 +125,7 @@ GameSession::~GameSession() {
   _physics.reset();
   _assets.reset();
   _games.reset();
+  _ads.reset();
   _prefs.reset();
   _settings.reset();
   _render.reset();  // its drawing context belongs to the window
@@ -167,6 +171,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   const BackendContext context{_dataDir, log, _settings.get(), runtime.GetQueue()};
   if (backends.preferences) _prefs = backends.preferences(context);
   if (backends.games) _games = backends.games(context);
+  _ads = std::make_unique<LocalAdService>();
 
   _assets = std::make_unique<Assets>(options.contentRoot);
   RegisterEngineAssetKinds(*_assets);
@@ -190,6 +195,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   services.scenes = _scenes.get();
   services.preferences = _prefs.get();
   services.games = _games.get();
+  services.ads = _ads.get();
   services.assets = _assets.get();
   services.settings = _settings.get();
   services.dataDir = _dataDir;

@@ -25,6 +25,7 @@
 
 namespace tovel {
 
+class AdService;
 class Assets;
 class Audio;
 class Physics;
@@ -123,6 +124,7 @@ class GameSession {
   std::unique_ptr<Settings> _settings;
   std::unique_ptr<PreferenceStore> _prefs;
   std::unique_ptr<GamesService> _games;
+  std::unique_ptr<AdService> _ads;
   std::unique_ptr<Assets> _assets;
   std::unique_ptr<Physics> _physics;
   std::unique_ptr<Audio> _audio;

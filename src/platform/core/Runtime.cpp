@@ -48,22 +48,22 @@ void Runtime::RunFrame(double nextDeltaSeconds) {
   if (std::optional<bool> focus = _input.FocusChangedThisFrame()) {
     _world.SendApplicationPause(!*focus);
   }
-  _queue.Deliver();                                              // 2
-  _world.RunPendingCreation();                                   // 3
-  _world.RunStart();                                             // 4
-  PhysicsSteps();                                                // 5
-  if (_stages.uiDispatch) _stages.uiDispatch();                  // 6
-  _world.RunUpdate();                                            // 7
-  _world.Routines().ResumeFrame();                               // 8
-  if (_stages.animators) _stages.animators(_clock.DeltaTime());  // 9
-  _world.RunLateUpdate();                                        // 10
-  if (_stages.render) _stages.render();                          // 11
-  if (_stages.audio) _stages.audio(_clock.DeltaTime());          // 11, after drawing
-  _world.Routines().ResumeEndOfFrame();                          // 12
+  _queue.Deliver();                                                             // 2
+  _world.RunPendingCreation();                                                  // 3
+  _world.RunStart();                                                            // 4
+  if (!_suspended) PhysicsSteps();                                              // 5
+  if (_stages.uiDispatch) _stages.uiDispatch();                                 // 6
+  _world.RunUpdate();                                                           // 7
+  if (!_suspended) _world.Routines().ResumeFrame();                             // 8
+  if (_stages.animators && !_suspended) _stages.animators(_clock.DeltaTime());  // 9
+  _world.RunLateUpdate();                                                       // 10
+  if (_stages.render) _stages.render();                                         // 11
+  if (_stages.audio) _stages.audio(_clock.DeltaTime());                         // 11, after drawing
+  if (!_suspended) _world.Routines().ResumeEndOfFrame();                        // 12
   if (_stages.endOfFrame) _stages.endOfFrame();
   if (_stages.sceneActivation) _stages.sceneActivation();  // 13
   _world.ReleaseGarbage();
-  _clock.Advance(GameClock::DeltaFromSeconds(nextDeltaSeconds));  // 14
+  _clock.Advance(_suspended ? 0 : GameClock::DeltaFromSeconds(nextDeltaSeconds));  // 14
   _inFrame = false;
 }
 

@@ -16,6 +16,7 @@
 //  12. routines waiting for the end of the frame, captures
 //  13. a pending scene activation, then deferred memory release
 //  14. T advances by the given delta, clamped to [0, 1/3 s]
+// While the runtime is suspended (SetSuspended) steps 5, 8, 9 and 12 are skipped and T stands.
 // The stages that later systems fill are plain callbacks in FrameStages; empty ones are skipped.
 
 #include <cstdint>
@@ -30,6 +31,7 @@
 
 namespace tovel {
 
+class AdService;
 class Assets;
 class GamesService;
 class Physics;
@@ -48,6 +50,7 @@ struct RuntimeServices {
   Physics* physics = nullptr;  // set by the Physics made for this runtime (Physics::Current)
   UiLayout* ui = nullptr;      // set by the UiLayout made for this runtime (UiLayout::Current)
   GamesService* games = nullptr;
+  AdService* ads = nullptr;
   std::string dataDir;  // the persistent data folder; empty when none
 };
 
@@ -82,6 +85,14 @@ class Runtime {
   // Runs steps 1 to 13 of one frame, then advances game time by `nextDeltaSeconds`.
   void RunFrame(double nextDeltaSeconds);
 
+  // While a full-screen outside service (the ad video) is up the game is suspended: the game
+  // clock does not advance (frames still count), and physics steps, routines (every kind of
+  // wait) and animators do not run. Input, the queue, the hooks (with game time standing
+  // still), UI dispatch, rendering, audio and unscaled time go on. Taking effect at the next
+  // stage of the frame it is set in.
+  void SetSuspended(bool suspended) { _suspended = suspended; }
+  bool IsSuspended() const { return _suspended; }
+
   // Logs a line about content the game cannot run, as it stands, and keeps the first one; the
   // headless runner stops on it. Components report through ReportContentError in
   // ContentError.h, which writes the line this takes.
@@ -102,6 +113,7 @@ class Runtime {
   World _world;
   std::string _contentError;
   bool _inFrame = false;
+  bool _suspended = false;
   Runtime* _previous;
 };
 
