@@ -1,5 +1,7 @@
 #include "platform/ui/AtlasFile.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -81,6 +83,32 @@ bool ReadNumber(const nlohmann::json& object, std::string_view path, std::string
     return false;
   }
   return true;
+}
+
+bool ReadRect(const nlohmann::json& object, std::string_view path, std::string_view member,
+              glm::ivec2 pageSize, int minSide, glm::ivec4& out, std::string& error) {
+  const std::string rectPath = JsonMemberPath(path, member);
+  auto rect = object.find(member);
+  if (rect == object.end()) {
+    error = JsonAt(rectPath, "missing; expects [x, y, w, h] in page pixels");
+    return false;
+  }
+  std::array<std::int32_t, 4> r{};
+  if (!ReadInts(*rect, rectPath, "[x, y, w, h]", r, error)) return false;
+  if (r[0] < 0 || r[1] < 0 || r[2] < minSide || r[3] < minSide || r[0] > pageSize.x - r[2] ||
+      r[1] > pageSize.y - r[3]) {
+    error = JsonAt(rectPath, fmt::format("expects [x, y, w, h] inside the {} x {} page, got {}",
+                                         pageSize.x, pageSize.y, ShowJson(*rect)));
+    return false;
+  }
+  out = {r[0], r[1], r[2], r[3]};
+  return true;
+}
+
+void RectUv(glm::ivec4 rect, glm::ivec2 pageSize, glm::vec2& uvMin, glm::vec2& uvMax) {
+  const glm::vec2 page(std::max(pageSize.x, 1), std::max(pageSize.y, 1));
+  uvMin = glm::vec2(rect.x, rect.y) / page;
+  uvMax = glm::vec2(rect.x + rect.z, rect.y + rect.w) / page;
 }
 
 bool ReadDocument(const std::string& fullPath, nlohmann::json& document, std::string& error) {

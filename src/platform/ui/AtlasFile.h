@@ -30,6 +30,14 @@ bool ReadNumbers(const nlohmann::json& value, std::string_view path, std::string
 bool ReadNumber(const nlohmann::json& object, std::string_view path, std::string_view member,
                 float& out, std::string& error);
 
+// The required rectangle `member` of `object` (at `path`): [x, y, w, h] in page pixels from the
+// top-left corner, inside a page of `pageSize`, each side at least `minSide`.
+bool ReadRect(const nlohmann::json& object, std::string_view path, std::string_view member,
+              glm::ivec2 pageSize, int minSide, glm::ivec4& out, std::string& error);
+
+// A rectangle's corners in 0..1 page coordinates (v down from the top row, as the pages are).
+void RectUv(glm::ivec4 rect, glm::ivec2 pageSize, glm::vec2& uvMin, glm::vec2& uvMax);
+
 // Reads the document's "page" (a path relative to the JSON file, checked like an asset path) and
 // "size" ([width, height], which the PNG must have) and loads the PNG with `channels` channels
 // (4: RGBA, its colours then premultiplied by alpha; 1: grey). Fills the texture's size, pixels

@@ -41,30 +41,16 @@ bool ReadGlyph(const std::string& key, const nlohmann::json& value, glm::ivec2 p
     return false;
   }
   if (!atlas_file::ReadNumber(value, path, "advance", glyph.advance, error)) return false;
-  const std::string rectPath = JsonMemberPath(path, "rect");
+  // An empty rectangle (a space) is allowed anywhere on the page.
+  if (!atlas_file::ReadRect(value, path, "rect", pageSize, 0, glyph.rect, error)) return false;
   const std::string offsetPath = JsonMemberPath(path, "offset");
-  auto rect = value.find("rect");
   auto offset = value.find("offset");
-  if (rect == value.end()) {
-    error = JsonAt(rectPath, "missing; expects [x, y, w, h] in page pixels");
-    return false;
-  }
   if (offset == value.end()) {
     error = JsonAt(offsetPath, "missing; expects [left, bottom] from the pen");
     return false;
   }
-  std::array<std::int32_t, 4> r{};
-  if (!atlas_file::ReadInts(*rect, rectPath, "[x, y, w, h]", r, error)) return false;
-  // An empty rectangle (a space) is allowed anywhere on the page.
-  if (r[0] < 0 || r[1] < 0 || r[2] < 0 || r[3] < 0 || r[0] > pageSize.x - r[2] ||
-      r[1] > pageSize.y - r[3]) {
-    error = JsonAt(rectPath, fmt::format("expects [x, y, w, h] inside the {} x {} page, got {}",
-                                         pageSize.x, pageSize.y, ShowJson(*rect)));
-    return false;
-  }
   std::array<float, 2> o{};
   if (!atlas_file::ReadNumbers(*offset, offsetPath, "[left, bottom]", o, error)) return false;
-  glyph.rect = {r[0], r[1], r[2], r[3]};
   glyph.offset = {o[0], o[1]};
   return true;
 }
@@ -110,10 +96,8 @@ std::shared_ptr<FontAtlas> FontAtlas::Make(FontMetrics metrics, std::vector<Glyp
                                            std::vector<KerningPair> kerning, UiTexture page) {
   auto font = std::make_shared<FontAtlas>();
   font->_metrics = metrics;
-  const glm::vec2 pageSize(std::max(page.size.x, 1), std::max(page.size.y, 1));
   for (Glyph& glyph : glyphs) {
-    glyph.uvMin = glm::vec2(glyph.rect.x, glyph.rect.y) / pageSize;
-    glyph.uvMax = glm::vec2(glyph.rect.x + glyph.rect.z, glyph.rect.y + glyph.rect.w) / pageSize;
+    atlas_file::RectUv(glyph.rect, page.size, glyph.uvMin, glyph.uvMax);
     font->_glyphs[glyph.code] = glyph;
   }
   for (const KerningPair& pair : kerning)

@@ -19,21 +19,7 @@ bool ReadSprite(const std::string& name, const nlohmann::json& value, glm::ivec2
     return false;
   }
   sprite.name = name;
-  const std::string rectPath = JsonMemberPath(path, "rect");
-  auto rect = value.find("rect");
-  if (rect == value.end()) {
-    error = JsonAt(rectPath, "missing; expects [x, y, w, h] in page pixels");
-    return false;
-  }
-  std::array<std::int32_t, 4> r{};
-  if (!atlas_file::ReadInts(*rect, rectPath, "[x, y, w, h]", r, error)) return false;
-  if (r[0] < 0 || r[1] < 0 || r[2] < 1 || r[3] < 1 || r[0] > pageSize.x - r[2] ||
-      r[1] > pageSize.y - r[3]) {
-    error = JsonAt(rectPath, fmt::format("expects [x, y, w, h] inside the {} x {} page, got {}",
-                                         pageSize.x, pageSize.y, ShowJson(*rect)));
-    return false;
-  }
-  sprite.rect = {r[0], r[1], r[2], r[3]};
+  if (!atlas_file::ReadRect(value, path, "rect", pageSize, 1, sprite.rect, error)) return false;
 
   auto border = value.find("border");
   if (border == value.end()) return true;
@@ -41,12 +27,12 @@ bool ReadSprite(const std::string& name, const nlohmann::json& value, glm::ivec2
   std::array<float, 4> b{};
   if (!atlas_file::ReadNumbers(*border, borderPath, "[left, bottom, right, top]", b, error))
     return false;
-  if (b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0 || b[0] + b[2] > float(r[2]) ||
-      b[1] + b[3] > float(r[3])) {
+  if (b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0 || b[0] + b[2] > float(sprite.rect.z) ||
+      b[1] + b[3] > float(sprite.rect.w)) {
     error =
         JsonAt(borderPath, fmt::format("expects borders of 0 or more that fit the {} x {} sprite "
                                        "(left + right, bottom + top), got {}",
-                                       r[2], r[3], ShowJson(*border)));
+                                       sprite.rect.z, sprite.rect.w, ShowJson(*border)));
     return false;
   }
   sprite.border = {b[0], b[1], b[2], b[3]};
@@ -62,11 +48,8 @@ const Sprite* SpriteAtlas::Find(std::string_view name) const {
 
 std::shared_ptr<SpriteAtlas> SpriteAtlas::Make(std::vector<Sprite> sprites, UiTexture page) {
   auto atlas = std::make_shared<SpriteAtlas>();
-  const glm::vec2 pageSize(std::max(page.size.x, 1), std::max(page.size.y, 1));
   for (Sprite& sprite : sprites) {
-    sprite.uvMin = glm::vec2(sprite.rect.x, sprite.rect.y) / pageSize;
-    sprite.uvMax =
-        glm::vec2(sprite.rect.x + sprite.rect.z, sprite.rect.y + sprite.rect.w) / pageSize;
+    atlas_file::RectUv(sprite.rect, page.size, sprite.uvMin, sprite.uvMax);
     atlas->_byName[sprite.name] = atlas->_sprites.size();
     atlas->_sprites.push_back(std::move(sprite));
   }
