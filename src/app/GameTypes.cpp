@@ -1,11 +1,16 @@
 #include "app/GameTypes.h"
 
 #include "level/BoardFraming.h"
+#include "level/CameraController.h"
+#include "level/DebugCamera.h"
+#include "level/DebugCenterMark.h"
 #include "level/GameController.h"
 #include "level/GameValue.h"
 #include "level/GameValueTuner.h"
 #include "level/HintsContainer.h"
 #include "level/LevelScriptCommands.h"
+#include "level/LightColors.h"
+#include "level/Rotate.h"
 #include "menus/InitializeNewUser.h"
 #include "platform/app/EngineTypes.h"
 #include "platform/app/ScriptExtensions.h"
@@ -38,6 +43,11 @@ void RegisterAllTypes(Registry& registry) {
   GameController::Register(registry);
   InitializeNewUser::Register(registry);
   BoardFraming::Register(registry);
+  DebugCamera::Register(registry);
+  DebugCenterMark::Register(registry);
+  CameraController::Register(registry);
+  Rotate::Register(registry);
+  LightColors::Register(registry);
 }
 
 void RegisterGameScriptCommands(ScriptExtensions& extensions) {

@@ -176,6 +176,18 @@ inline Vec3 ToEuler(Quat q) {
               Repeat(float(roll * kToDegrees), 360.0f));
 }
 
+// The orientation whose forward (+Z) points along `direction` with no roll: the world's up
+// stays up. Straight up or down keeps a yaw of 0; a zero direction gives the identity.
+inline Quat LookRotation(Vec3 direction) {
+  const float flat = std::sqrt(direction.x * direction.x + direction.z * direction.z);
+  if (!(flat > 0.0f) && !(std::fabs(direction.y) > 0.0f)) return Identity();
+  constexpr float kToDegrees = 180.0f / kPi;
+  const float yaw = flat > 0.0f ? std::atan2(direction.x, direction.z) * kToDegrees : 0.0f;
+  // A positive turn about +X takes +Z down towards -Y.
+  const float pitch = std::atan2(-direction.y, flat) * kToDegrees;
+  return Euler(pitch, yaw, 0.0f);
+}
+
 // Angle in degrees between two orientations, 0..180. q and -q are the same orientation.
 inline float Angle(Quat a, Quat b) {
   const float d = std::fabs(Dot(a, b));

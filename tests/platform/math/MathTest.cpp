@@ -473,3 +473,20 @@ TEST(MathTransform, LossyScaleMultipliesTheChain) {
 
 }  // namespace
 }  // namespace tovel
+
+namespace tovel {
+namespace {
+
+TEST(MathLookRotation, PointsForwardAlongTheDirectionWithNoRoll) {
+  const Vec3 directions[] = {{0, 0, 1}, {1, 0, 0}, {-2, 0, -2}, {3, -3, 4}, {0, -5, 0}, {0, 2, 0}};
+  for (const Vec3& d : directions) {
+    SCOPED_TRACE(::testing::Message() << d.x << " " << d.y << " " << d.z);
+    const Quat q = math::LookRotation(d);
+    ExpectVecNear(glm::normalize(d), q * Vec3(0, 0, 1));
+    EXPECT_NEAR((q * Vec3(1, 0, 0)).y, 0.0f, 1e-5f) << "the right axis stays level";
+  }
+  EXPECT_EQ(math::LookRotation(Vec3(0.0f)), math::Identity());
+}
+
+}  // namespace
+}  // namespace tovel
