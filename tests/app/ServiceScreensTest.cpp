@@ -234,6 +234,12 @@ TEST_F(ServiceScreens, AMissingOrBrokenOverlayIsOneLineAndTheVideoStillPlays) {
       {"without its component",
        R"({"root": {"name": "AdVideo", "components": [{"type": "Canvas"}]}})",
        "[Ads] prefabs/AdVideo.json: AdVideo: has no AdVideoOverlay; it is not shown"},
+      // Shown, but with nothing to count down.
+      {"without its countdown",
+       R"({"root": {"name": "AdVideo", "id": "self", "components": [{"type": "Canvas"},
+          {"type": "AdVideoOverlay", "fields": {"_slider": {"ref": "self"}}},
+          {"type": "UiRect"}]}})",
+       "AdVideo.json: AdVideo: AdVideoOverlay._countdown: is not set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
