@@ -14,6 +14,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/services/UrlOpener.h"
+#include "platform/ui/UiRect.h"
 #include "scenes/ScreenFader.h"
 #include "services/PlayGamesManager.h"
 
@@ -34,6 +35,25 @@ bool Approximately(float a, float b) {
 
 bool Has(std::int32_t flags, MenuController::LOAD_SCENE_TYPE bit) {
   return (flags & static_cast<std::int32_t>(bit)) != 0;
+}
+
+// Puts a new UI copy's pivot at `where` (canvas units): the layout would move its transform back
+// to where its rectangle's values say, so those are what change. Anything else just moves.
+void PlaceAt(Object& copy, Vec3 where) {
+  UiRect* rect = copy.GetComponent<UiRect>();
+  Transform* parent = copy.GetTransform().GetParent();
+  const Object* parentObject = parent ? &parent->GetObject() : nullptr;
+  const Canvas* canvas = parentObject ? parentObject->GetComponent<Canvas>() : nullptr;
+  const UiRect* parentRect = parentObject ? parentObject->GetComponent<UiRect>() : nullptr;
+  if (!rect || (!canvas && !(parentRect && parentRect->IsLaidOut()))) {
+    copy.GetTransform().SetPosition(where);
+    return;
+  }
+  const CanvasRect area = canvas ? canvas->Rect() : parentRect->Laid();
+  const RectValues v = rect->Values();
+  const Vec2 anchor = area.min + (v.anchorMin + (v.anchorMax - v.anchorMin) * v.pivot) * area.size;
+  rect->SetAnchoredPosition(Vec2(where.x, where.y) - anchor);
+  copy.GetTransform().SetPosition(where);  // until the next layout pass, the same place
 }
 
 SceneManager* Scenes() {
@@ -223,8 +243,8 @@ void MenuController::TouchEffect(Object* sender) {
   if (!effect || !sender) return;
   Object* copy = GetObject().GetWorld().Instantiate(*effect, _clickCanvas.Get());
   if (!copy) return;
-  copy->GetTransform().SetPosition(sender->GetTransform().Position());
   copy->GetTransform().SetRotation(math::Identity());
+  PlaceAt(*copy, sender->GetTransform().Position());
   copy->SetActive(true);
 }
 

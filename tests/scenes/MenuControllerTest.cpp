@@ -10,6 +10,7 @@
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/UiLayout.h"
 #include "scenes/ScenesFixture.h"
 #include "scenes/ScreenFader.h"
 
@@ -364,6 +365,31 @@ TEST_F(MenuControllerTest, ATouchMakesAnActiveCopyOfTheEffectAtTheSenderUnderThe
   ClearLog();
   Controller().ClickTest(&sender);
   EXPECT_THAT(LogLines(), ElementsAre("clicked (120.0, 340.0, 0.0)"));
+}
+
+TEST_F(MenuControllerTest, AUiTouchEffectLandsOnTheSenderAfterTheLayout) {
+  UiLayout layout(runtime());
+  input().Push(InputEvent::ScreenSize(1080, 1920));
+  Content({{"Menu", R"({"objects": [
+    {"name": "Controller", "components": [{"type": "MenuController",
+      "fields": {"_clickCanvas": {"ref": "canvas"}, "_touchEffect": {"ref": "effect"}}}]},
+    {"name": "Canvas", "id": "canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Panel", "components": [{"type": "UiRect", "fields": {
+        "_anchorMin": [0, 0], "_anchorMax": [1, 1], "_sizeDelta": [-100, -100]}}], "children": [
+        {"name": "Button", "components": [{"type": "UiRect", "fields": {
+          "_anchorMin": [0.25, 0.75], "_anchorMax": [0.25, 0.75], "_anchoredPosition": [10, -20]}}]}]},
+      {"name": "Templates", "active": false, "children": [
+        {"name": "Effect", "id": "effect", "components": [{"type": "UiRect", "fields": {
+          "_anchorMin": [0, 0], "_anchorMax": [1, 0], "_pivot": [0.5, 0],
+          "_sizeDelta": [-900, 80]}}]}]}]}]})"}});
+  Open("Menu");
+  const Vec3 button = Find("Canvas/Panel/Button").GetTransform().Position();
+  ASSERT_NE(button, Vec3(0, 0, 0));  // laid out
+  Controller().TouchEffect(&Find("Canvas/Panel/Button"));
+  Step();  // the copy's first layout pass
+  const Vec3 effect = Find("Canvas/Effect").GetTransform().Position();
+  EXPECT_NEAR(effect.x, button.x, 1e-3);
+  EXPECT_NEAR(effect.y, button.y, 1e-3);
 }
 
 // Keeps the URLs it was asked to open.
