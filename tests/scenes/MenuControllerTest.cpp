@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/services/GamesService.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
@@ -390,6 +391,38 @@ TEST_F(MenuControllerTest, AUiTouchEffectLandsOnTheSenderAfterTheLayout) {
   const Vec3 effect = Find("Canvas/Effect").GetTransform().Position();
   EXPECT_NEAR(effect.x, button.x, 1e-3);
   EXPECT_NEAR(effect.y, button.y, 1e-3);
+}
+
+// Which of the service's own screens were asked for.
+class ScreensGamesService : public GamesService {
+ public:
+  bool signedIn = true;
+  std::vector<std::string> shown;
+  bool IsSignedIn() const override { return signedIn; }
+  void ReportScore(std::int64_t, const std::string&, std::function<void(bool)>) override {}
+  void ReportProgress(const std::string&, double, std::function<void(bool)>) override {}
+  void ShowAchievementsUI() override { shown.push_back("achievements"); }
+  void ShowLeaderboardUI() override { shown.push_back("leaderboard"); }
+};
+
+TEST_F(MenuControllerTest, TheGamesServiceButtonsShowItsScreensWhenSignedIn) {
+  Content({{"Menu", MenuScene({})}});
+  Open("Menu");
+  ScreensGamesService games;
+  runtime().Services().games = &games;
+  for (bool signedIn : {true, false}) {
+    SCOPED_TRACE(signedIn);
+    games.signedIn = signedIn;
+    games.shown.clear();
+    ASSERT_EQ(registry().InvokeOnObject(Find("Controller"), "OpenLeaderboard", {}), 1);
+    ASSERT_EQ(registry().InvokeOnObject(Find("Controller"), "OpenAchievement", {}), 1);
+    if (signedIn) {
+      EXPECT_THAT(games.shown, ElementsAre("leaderboard", "achievements"));
+    } else {
+      EXPECT_THAT(games.shown, IsEmpty());
+    }
+  }
+  runtime().Services().games = nullptr;
 }
 
 // Keeps the URLs it was asked to open.
