@@ -14,12 +14,14 @@
 // - Stack operations on a stack that is too short write one line naming the operation
 //   ("HideCanvasAndShowPrevious: the canvas stack holds 1, needs 2") and change nothing, except
 //   that ShowCanvasAndHidePrevious on an empty stack still shows and pushes the new canvas.
-// - A target scene that cannot be loaded (not in the build list, a file that fails to read):
-//   the scene manager writes its one line; the load routine ends, _canLoadNextScene goes back
-//   to 1 and the flag to idle so a later load works, the music fades back in, and the screen is
-//   uncovered: on this object's Animator, a "Fader" layer standing in "Screen<X>FadeIn" plays
-//   "Fader.Screen<X>FadeOut" when that state exists, and every ScreenFader below this object
-//   whose "state" is 2 or 4 gets WhiteFadeOut or BlackFadeOut. Nothing else is logged.
+// - A target scene that cannot be loaded (not in the build list, a file that fails to read, or
+//   objects that fail to build when it is let in; the load routine stays until the activation
+//   is through to see that): the scene manager writes its one line; the load routine ends,
+//   _canLoadNextScene goes back to 1 and the flag to idle so a later load works, the music fades
+//   back in, and the screen is uncovered: on this object's Animator, a "Fader" layer standing in
+//   "Screen<X>FadeIn" plays "Fader.Screen<X>FadeOut" when that state exists, and every ScreenFader
+//   below this object whose "state" is 2 or 4 gets WhiteFadeOut or BlackFadeOut. Nothing else is
+//   logged.
 // - OpenURL opens http and https URLs only (platform/services/UrlOpener.h).
 //
 // Derived controllers register with registry.Register<Derived, MenuController>(...) and inherit
