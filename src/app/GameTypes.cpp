@@ -22,6 +22,7 @@
 #include "puzzle/MirrorLink.h"
 #include "puzzle/PairLink.h"
 #include "puzzle/ShadowTestBlock.h"
+#include "scenes/ScenesTypes.h"
 #include "services/AdsTypes.h"
 #include "services/AnalyticsTypes.h"
 #include "services/GPGSIds.h"
@@ -48,6 +49,7 @@ void RegisterAllTypes(Registry& registry) {
   CameraController::Register(registry);
   Rotate::Register(registry);
   LightColors::Register(registry);
+  RegisterScenesTypes(registry);
 }
 
 void RegisterGameScriptCommands(ScriptExtensions& extensions) {
