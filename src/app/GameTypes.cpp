@@ -11,7 +11,7 @@
 #include "level/LevelScriptCommands.h"
 #include "level/LightColors.h"
 #include "level/Rotate.h"
-#include "menus/InitializeNewUser.h"
+#include "menus/MenusTypes.h"
 #include "platform/app/EngineTypes.h"
 #include "platform/app/ScriptExtensions.h"
 #include "platform/core/Registry.h"
@@ -42,7 +42,6 @@ void RegisterAllTypes(Registry& registry) {
   ShadowTestBlock::Register(registry);
   HintsContainer::Register(registry);
   GameController::Register(registry);
-  InitializeNewUser::Register(registry);
   BoardFraming::Register(registry);
   DebugCamera::Register(registry);
   DebugCenterMark::Register(registry);
@@ -50,6 +49,8 @@ void RegisterAllTypes(Registry& registry) {
   Rotate::Register(registry);
   LightColors::Register(registry);
   RegisterScenesTypes(registry);
+  // After the scenes: the menus' controllers derive from MenuController.
+  RegisterMenusTypes(registry);
 }
 
 void RegisterGameScriptCommands(ScriptExtensions& extensions) {
