@@ -8,6 +8,11 @@
 
 namespace tovel {
 
+PreferenceStore* Helper::Store() {
+  Runtime* runtime = Runtime::Current();
+  return runtime ? runtime->Services().preferences : nullptr;
+}
+
 std::string Helper::LevelKey(std::int32_t chapter, std::int32_t level) {
   return fmt::format("Level{:02}{:02}", chapter, level);
 }
@@ -21,8 +26,7 @@ std::string Helper::UnlockKey(std::int32_t chapter) { return fmt::format("Unlock
 std::string Helper::TutorialKey(const std::string& levelId) { return "Tutorial" + levelId; }
 
 void Helper::InitSaveData(std::int32_t tovelCoin) {
-  Runtime* runtime = Runtime::Current();
-  PreferenceStore* store = runtime ? runtime->Services().preferences : nullptr;
+  PreferenceStore* store = Store();
   if (!store) {
     Log::Line("save data: there is no preference store; the fresh save was not written");
     return;

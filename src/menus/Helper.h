@@ -18,6 +18,8 @@
 
 namespace tovel {
 
+class PreferenceStore;
+
 class Helper {
  public:
   static constexpr const char* kFirstRunKey = "TovelSaveCreated";
@@ -27,6 +29,10 @@ class Helper {
   static constexpr const char* kGameplayModeKey = "TovelARMode";
 
   Helper() = delete;
+
+  // The current runtime's preference store; null when the run has none (then reads take their
+  // defaults and writes go nowhere).
+  static PreferenceStore* Store();
 
   // "Level0101" for chapter 1, level 1: the level's scene name and its progress key.
   static std::string LevelKey(std::int32_t chapter, std::int32_t level);

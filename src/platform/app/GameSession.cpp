@@ -255,7 +255,7 @@ bool GameSession::Tick(double delta) {
     _window->SetTitle("Tovel - " + runtime.FirstContentError());
     _window->ShowMessage("Tovel", runtime.FirstContentError());
   }
-  return !runtime.GetInput().QuitRequested();
+  return !runtime.GetInput().QuitRequested() && !runtime.QuitRequested();
 }
 
 void GameSession::Deliver(const InputEvent& event) {

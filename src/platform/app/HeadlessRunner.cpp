@@ -75,8 +75,8 @@ int Run(const HeadlessOptions& options, const Registry& registry, const std::str
       }
       if (step.kind == ScriptPlayer::Step::Kind::Finished) {
         // The script's last step takes effect in one more frame.
-        if (!limitReached()) contentOk = runFrame(defaultDelta);
-        while (contentOk && !limitReached() && options.frames >= 0) {
+        if (!limitReached() && !quit) contentOk = runFrame(defaultDelta);
+        while (contentOk && !quit && !limitReached() && options.frames >= 0) {
           contentOk = runFrame(defaultDelta);
         }
         break;

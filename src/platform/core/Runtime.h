@@ -93,6 +93,11 @@ class Runtime {
   void SetSuspended(bool suspended) { _suspended = suspended; }
   bool IsSuspended() const { return _suspended; }
 
+  // The game asks the program to end (the menu's exit control). The frame it is asked in runs to
+  // its end; the window loop and the headless runner then stop, as they do for a closed window.
+  void RequestQuit() { _quitRequested = true; }
+  bool QuitRequested() const { return _quitRequested; }
+
   // Logs a line about content the game cannot run, as it stands, and keeps the first one; the
   // headless runner stops on it. Components report through ReportContentError in
   // ContentError.h, which writes the line this takes.
@@ -114,6 +119,7 @@ class Runtime {
   std::string _contentError;
   bool _inFrame = false;
   bool _suspended = false;
+  bool _quitRequested = false;
   Runtime* _previous;
 };
 

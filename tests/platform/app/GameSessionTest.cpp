@@ -97,13 +97,26 @@ class WritesOnDestroy : public Component {
   }
 };
 
+// The game's exit control, pressed in the second frame.
+class QuitsInSecondFrame : public Component {
+ public:
+  void Update() override {
+    if (++frames == 2) Runtime::Current()->RequestQuit();
+  }
+  int frames = 0;
+};
+
 class GameSessionTest : public ::testing::Test {
  protected:
   GameSessionTest() {
     RegisterEngineTypes(registry);
     registry.Register<Faulty>("Faulty");
     registry.Register<WritesOnDestroy>("WritesOnDestroy");
-    content.Write("build.json", R"({"scenes": ["Plain", "Bad", "Keeper", "Menu"]})");
+    registry.Register<QuitsInSecondFrame>("QuitsInSecondFrame");
+    content.Write("build.json", R"({"scenes": ["Plain", "Bad", "Keeper", "Menu", "Quitter"]})");
+    content.Write(
+        "scenes/Quitter.json",
+        R"({"objects": [{"name": "Quitter", "components": [{"type": "QuitsInSecondFrame"}]}]})");
     content.Write(
         "scenes/Keeper.json",
         R"({"objects": [{"name": "Keeper", "components": [{"type": "WritesOnDestroy"}]}]})");
@@ -179,6 +192,14 @@ TEST_F(GameSessionTest, AWindowedTickPumpsRunsPresentsAndShowsTheFirstContentErr
   ASSERT_GE(journal.lines.size(), 2u);
   EXPECT_THAT(std::vector<std::string>(journal.lines.end() - 2, journal.lines.end()),
               ElementsAre("render closed", "window closed"));
+}
+
+TEST_F(GameSessionTest, AQuitTheGameAsksForEndsTheRunAfterThatFrame) {
+  GameSession session(registry);
+  ASSERT_TRUE(session.Start(Options("Quitter", true), error)) << error;
+  EXPECT_TRUE(session.Tick(1.0 / 60.0));
+  EXPECT_FALSE(session.Tick(1.0 / 60.0));
+  EXPECT_EQ(journal.Count("present"), 2) << "the frame it was asked in is finished and shown";
 }
 
 TEST_F(GameSessionTest, CapturesAreWrittenAtTheEndOfTheFrameAfterItIsDrawn) {
