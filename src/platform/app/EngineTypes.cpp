@@ -4,6 +4,7 @@
 #include "platform/audio/AudioTypes.h"
 #include "platform/physics/PhysicsRegistration.h"
 #include "platform/render/RenderTypes.h"
+#include "platform/services/ServiceTypes.h"
 #include "platform/ui/UiTypes.h"
 
 namespace tovel {
@@ -14,6 +15,7 @@ void RegisterEngineTypes(Registry& registry) {
   RegisterAudioTypes(registry);
   RegisterUiTypes(registry);
   RegisterAnimTypes(registry);
+  RegisterServiceTypes(registry);
 }
 
 void RegisterEngineAssetKinds(Assets& assets) {

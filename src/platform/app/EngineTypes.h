@@ -7,7 +7,7 @@ namespace tovel {
 class Assets;
 class Registry;
 
-// Physics, rendering, audio and animator components.
+// Physics, rendering, audio, UI and animator components, and the outside services' screens.
 void RegisterEngineTypes(Registry& registry);
 // Materials, audio clips, sprite and font atlases, and animator controllers.
 void RegisterEngineAssetKinds(Assets& assets);

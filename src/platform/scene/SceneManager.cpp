@@ -81,7 +81,7 @@ bool SceneManager::LoadNow(const std::string& name) {
   return Activate(name, index, spec);
 }
 
-bool SceneManager::InstancePersistent(const std::string& prefabPath) {
+bool SceneManager::InstancePersistent(const std::string& prefabPath, std::vector<Object*>* built) {
   SceneSpec spec;
   std::string error;
   std::vector<Object*> roots;
@@ -91,6 +91,7 @@ bool SceneManager::InstancePersistent(const std::string& prefabPath) {
     return false;
   }
   for (Object* o : roots) o->MarkPersistent();
+  if (built) *built = roots;
   return true;
 }
 

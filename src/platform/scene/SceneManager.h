@@ -21,6 +21,7 @@
 namespace tovel {
 
 class Assets;
+class Object;
 class Registry;
 class GameClock;
 class Runtime;
@@ -60,8 +61,9 @@ class SceneManager {
   // the next frame. Returns false and logs when the scene cannot be loaded.
   bool LoadNow(const std::string& name);
   // Instances a prefab's objects and marks them to survive scene changes (the objects that live
-  // for the whole run, when the program starts at a later scene). False and a log line on error.
-  bool InstancePersistent(const std::string& prefabPath);
+  // for the whole run, when the program starts at a later scene, and the outside services'
+  // own screens). False and a log line on error; `roots`, when given, receives the new roots.
+  bool InstancePersistent(const std::string& prefabPath, std::vector<Object*>* roots = nullptr);
 
   int OpenSceneCount() const;
   const std::string& ActiveSceneName() const { return _activeName; }

@@ -6,7 +6,11 @@
 
 #include "platform/assets/Settings.h"
 #include "platform/core/Log.h"
+#include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
+#include "platform/scene/SceneManager.h"
+#include "platform/services/AdBannerStrip.h"
+#include "platform/services/AdVideoOverlay.h"
 
 namespace tovel {
 
@@ -48,6 +52,28 @@ std::string Joined(const std::vector<std::string>& names) {
   return text;
 }
 
+// Instances `prefab` as a persistent screen and answers its root's component T; null when the
+// run has no scene manager, or with one line when the prefab fails or lacks the component
+// (nothing of it stays then).
+template <class T>
+T* InstanceScreen(Runtime& runtime, const char* prefab, const char* typeName) {
+  SceneManager* scenes = runtime.Services().scenes;
+  if (!scenes) return nullptr;
+  std::vector<Object*> roots;
+  if (!scenes->InstancePersistent(prefab, &roots)) return nullptr;
+  T* found = roots.empty() ? nullptr : roots.front()->template GetComponent<T>();
+  if (!found) {
+    Log::Format("[Ads] {}: {}: has no {}; it is not shown", prefab,
+                roots.empty() ? std::string("(no root)") : roots.front()->GetName(), typeName);
+    for (Object* root : roots) runtime.GetWorld().Destroy(*root);
+  }
+  return found;
+}
+
+void DestroyScreen(const Component* screen) {
+  if (screen) screen->GetObject().GetWorld().Destroy(screen->GetObject());
+}
+
 void PostShowFailed(Runtime& runtime, int code, std::string description) {
   Log::Format("[Ads] show failed: {}", description);
   runtime.GetQueue().Post([error = AdError{code, std::move(description)}] {
@@ -61,15 +87,18 @@ struct LocalAdService::Shared {
   bool paused = false;
   bool showing = false;
   Runtime* suspended = nullptr;  // the runtime the playing video suspended
+  Ref<AdVideoOverlay> overlay;   // the playing video's
 };
 
 struct LocalAdService::Video {
   Runtime* runtime = nullptr;
   std::string placementName;
   Outcome outcome = Outcome::Rewarded;
+  double seconds = 0.0;    // the video's length, as its countdown shows it
   double endsAfter = 0.0;  // seconds of play
   double played = 0.0;
   double lastLook = 0.0;  // unscaled time
+  Ref<AdVideoOverlay> overlay;
 };
 
 LocalAdService::LocalAdService() : _shared(std::make_shared<Shared>()) {}
@@ -79,6 +108,7 @@ LocalAdService::LocalAdService() : _shared(std::make_shared<Shared>()) {}
 LocalAdService::~LocalAdService() {
   if (_shared->showing && _shared->suspended && _shared->suspended == Runtime::Current()) {
     _shared->suspended->SetSuspended(false);
+    DestroyScreen(_shared->overlay.Get());
   }
   _shared->showing = false;
 }
@@ -146,15 +176,21 @@ void LocalAdService::ShowRewardedVideo(const std::string& placementName) {
   video->runtime = runtime;
   video->placementName = placementName;
   video->outcome = outcome;
+  video->seconds = seconds;
   video->endsAfter = outcome == Outcome::ClosedEarly ? seconds / 2.0 : seconds;
   _shared->showing = true;
   Log::Format("[Ads] video for placement {} ({}, {} s)", placementName, OutcomeName(outcome),
               seconds);
   runtime->GetQueue().Post([shared = _shared, video] {
     if (!shared->showing) return;
-    video->lastLook = video->runtime->Clock().UnscaledTime();
     video->runtime->SetSuspended(true);
     shared->suspended = video->runtime;
+    video->overlay =
+        InstanceScreen<AdVideoOverlay>(*video->runtime, kOverlayPrefab, "AdVideoOverlay");
+    shared->overlay = video->overlay;
+    if (AdVideoOverlay* overlay = video->overlay.Get()) overlay->SetSecondsLeft(video->seconds);
+    // The video starts once its overlay is up, as the listeners' timers do.
+    video->lastLook = video->runtime->Clock().UnscaledTime();
     AdEvents().rewardedVideoAdOpened.Raise();
     Play(shared, video);
   });
@@ -167,14 +203,22 @@ void LocalAdService::Play(std::shared_ptr<Shared> shared, std::shared_ptr<Video>
     double now = video->runtime->Clock().UnscaledTime();
     if (!shared->paused) video->played += now - video->lastLook;
     video->lastLook = now;
-    if (video->played < video->endsAfter) {
+    AdVideoOverlay* overlay = video->overlay.Get();
+    const bool closedByPlayer = overlay && overlay->CloseRequested();
+    if (video->played < video->endsAfter && !closedByPlayer) {
+      if (overlay) overlay->SetSecondsLeft(video->seconds - video->played);
       Play(shared, video);
       return;
     }
     shared->showing = false;
     video->runtime->SetSuspended(false);
     shared->suspended = nullptr;
-    if (video->outcome == Outcome::Rewarded) {
+    DestroyScreen(overlay);
+    shared->overlay = nullptr;
+    if (closedByPlayer) {
+      Log::Format("[Ads] video for placement {} closed by the player after {:.1f} s",
+                  video->placementName, video->played);
+    } else if (video->outcome == Outcome::Rewarded) {
       Log::Format("[Ads] video for placement {} watched to the end", video->placementName);
       AdEvents().rewardedVideoAdRewarded.Raise(
           AdPlacement{video->placementName, kRewardName, kRewardAmount});
@@ -191,6 +235,8 @@ void LocalAdService::LoadBanner(const BannerSize& size, BannerPosition position,
   if (!runtime) return;
   _bannerLoaded = false;
   _bannerShown = false;
+  DestroyScreen(_banner.Get());
+  _banner = nullptr;
   std::string failure;
   if (!_initialised) {
     failure = fmt::format("the ad service is not initialised (banner {})", placementName);
@@ -218,6 +264,11 @@ void LocalAdService::DisplayBanner() {
     return;
   }
   _bannerShown = true;
+  Runtime* runtime = Runtime::Current();
+  if (!_banner && runtime) {
+    _banner = InstanceScreen<AdBannerStrip>(*runtime, kBannerPrefab, "AdBannerStrip");
+  }
+  if (AdBannerStrip* banner = _banner.Get()) banner->Place(_bannerSize, _bannerPosition);
   Log::Format("[Ads] banner for placement {} shown at the {} ({} {}x{})", _bannerPlacement,
               _bannerPosition == BannerPosition::Top ? "top" : "bottom", _bannerSize.description,
               _bannerSize.width, _bannerSize.height);

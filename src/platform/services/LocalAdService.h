@@ -18,13 +18,20 @@
 // From "opened" to "closed" the runtime is suspended (Runtime::SetSuspended): the game's clock,
 // physics, routines and animators stand while the video plays on unscaled time.
 //
-// Not yet: the video is not drawn (no overlay with its countdown and close button), so a video
-// can only be closed early through the setting.
+// While a video plays, its overlay (kOverlayPrefab, an AdVideoOverlay on a canvas above every
+// other) covers the screen: our own short animated "video", the seconds left and a close
+// button. Pressing close ends the video at the next delivery as "closedEarly" does: closed, no
+// reward. The overlay is instanced when the video opens and destroyed when it closes. A banner
+// displayed after its load shows kBannerPrefab (AdBannerStrip) until the program ends. Without
+// a scene manager (a bare runtime) nothing is drawn; a prefab that cannot be instanced, or
+// whose root lacks its component, is one log line and the video plays and ends all the same.
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/core/Handle.h"
+#include "platform/services/AdBannerStrip.h"
 #include "platform/services/AdService.h"
 
 namespace tovel {
@@ -33,6 +40,8 @@ class LocalAdService : public AdService {
  public:
   static constexpr const char* kOutcomeSetting = "ads.outcome";
   static constexpr const char* kVideoSecondsSetting = "ads.videoSeconds";
+  static constexpr const char* kOverlayPrefab = "prefabs/AdVideo.json";
+  static constexpr const char* kBannerPrefab = "prefabs/AdBanner.json";
   static constexpr double kDefaultVideoSeconds = 3.0;
   static constexpr int kNotInitialised = 1;
   static constexpr int kAlreadyShowing = 2;
@@ -78,6 +87,7 @@ class LocalAdService : public AdService {
   std::string _bannerPlacement;
   BannerSize _bannerSize;
   BannerPosition _bannerPosition = BannerPosition::Bottom;
+  Ref<AdBannerStrip> _banner;  // the displayed banner's strip
 };
 
 }  // namespace tovel

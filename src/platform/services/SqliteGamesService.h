@@ -22,9 +22,12 @@
 // with false. Every log line is one line: names and messages have their control characters
 // escaped.
 //
-// Until the game has its own screens, the two Show calls write one log line each listing what
-// is stored, e.g. "games service: achievements: TvAc7h3giCoSVwEtuL 100%, TvAcQrbT9gBGpv3fEo 50%".
-// Main thread only.
+// The two Show calls open the service's own screen (GamesServiceScreen) in the current runtime:
+// the achievements the game configures, each "Unlocked" (marked with a tick), its percentage or
+// "Locked"; the leaderboard's stored scores. Each also writes one log line listing what is
+// stored, so headless runs can check it, e.g. "games service: achievements: TvAc7h3giCoSVwEtuL
+// 100%, TvAcQrbT9gBGpv3fEo 50%". One screen is open at a time; signed out, a Show writes "...:
+// not signed in" and opens nothing. Main thread only.
 
 #include <cstdint>
 #include <functional>
@@ -32,7 +35,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Handle.h"
 #include "platform/services/GamesService.h"
+#include "platform/services/GamesServiceScreen.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -96,6 +101,7 @@ class SqliteGamesService final : public GamesService {
   bool Store(const std::string& what, const char* sql,
              const std::function<int(sqlite3_stmt*)>& bind);
   void Complete(std::function<void(bool)> done, bool success);
+  void OpenScreen(std::string title, std::vector<GamesServiceScreen::Line> lines);
 
   std::string _path;
   bool _signedIn;
@@ -105,6 +111,7 @@ class SqliteGamesService final : public GamesService {
   sqlite3* _db = nullptr;
   bool _persistent = false;
   std::string _movedAside;
+  Ref<GamesServiceScreen> _screen;  // the open screen
 };
 
 }  // namespace tovel

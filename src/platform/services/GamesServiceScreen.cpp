@@ -1,0 +1,141 @@
+#include "platform/services/GamesServiceScreen.h"
+
+#include <fstream>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/ContentError.h"
+#include "platform/core/Log.h"
+#include "platform/core/Object.h"
+#include "platform/core/Runtime.h"
+#include "platform/core/Transform.h"
+#include "platform/core/World.h"
+#include "platform/scene/SceneManager.h"
+
+namespace tovel {
+
+namespace {
+
+void SetChildText(Object& row, const char* child, const std::string& text) {
+  Transform* found = row.GetTransform().FindPath(child);
+  Text* target = found ? found->GetObject().GetComponent<Text>() : nullptr;
+  if (target) target->SetText(text);
+}
+
+}  // namespace
+
+GamesServiceScreen* GamesServiceScreen::Open(std::string title, std::vector<Line> lines) {
+  Runtime* runtime = Runtime::Current();
+  SceneManager* scenes = runtime ? runtime->Services().scenes : nullptr;
+  if (!scenes) return nullptr;
+  std::vector<Object*> roots;
+  if (!scenes->InstancePersistent(kPrefab, &roots)) return nullptr;
+  GamesServiceScreen* screen =
+      roots.empty() ? nullptr : roots.front()->GetComponent<GamesServiceScreen>();
+  if (!screen) {
+    Log::Format("games service: {}: {}: has no GamesServiceScreen; no screen opens", kPrefab,
+                roots.empty() ? std::string("(no root)") : roots.front()->GetName());
+    for (Object* root : roots) runtime->GetWorld().Destroy(*root);
+    return nullptr;
+  }
+  screen->Show(std::move(title), std::move(lines));
+  return screen;
+}
+
+GamesServiceScreen::Names GamesServiceScreen::ConfiguredNames() {
+  Names names;
+  Runtime* runtime = Runtime::Current();
+  SceneManager* scenes = runtime ? runtime->Services().scenes : nullptr;
+  if (!scenes) return names;
+  const std::string path = scenes->ContentRoot() + "/" + kIdentifiersFile;
+  std::ifstream in(path);
+  if (!in) return names;
+  const nlohmann::ordered_json file = nlohmann::ordered_json::parse(in, nullptr, false);
+  const auto identifiers = file.is_object() ? file.find("identifiers") : file.end();
+  if (identifiers == file.end() || !identifiers->is_object()) {
+    Log::Format(
+        "games service: {}: identifiers: expects an object of names and identifiers; "
+        "the screens show identifiers",
+        kIdentifiersFile);
+    return names;
+  }
+  for (const auto& [key, value] : identifiers->items()) {
+    if (value.is_string()) names.emplace_back(key, value.get<std::string>());
+  }
+  return names;
+}
+
+std::string GamesServiceScreen::ReadableName(const std::string& key) {
+  std::string name = key;
+  for (const char* prefix : {"achievement_", "leaderboard_"}) {
+    const std::string p = prefix;
+    if (name.size() > p.size() && name.compare(0, p.size(), p) == 0) name.erase(0, p.size());
+  }
+  for (char& c : name) {
+    if (c == '_') c = ' ';
+  }
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
+    name[0] = static_cast<char>(name[0] - 'a' + 'A');
+  return name;
+}
+
+std::string GamesServiceScreen::NameOf(const Names& names, const std::string& identifier) {
+  for (const auto& [key, id] : names) {
+    if (id == identifier) return ReadableName(key);
+  }
+  return identifier;
+}
+
+void GamesServiceScreen::Show(std::string title, std::vector<Line> lines) {
+  _shownTitle = std::move(title);
+  _lines = std::move(lines);
+  if (_started) MakeRows();
+}
+
+void GamesServiceScreen::Close() { GetObject().GetWorld().Destroy(GetObject()); }
+
+void GamesServiceScreen::Start() {
+  _started = true;
+  if (!_title) ReportContentError(*this, "_title", "is not set: the screen shows no title");
+  if (!_list) ReportContentError(*this, "_list", "is not set: the screen lists nothing");
+  if (!_rowTemplate) {
+    ReportContentError(*this, "_rowTemplate", "is not set: the screen lists nothing");
+  }
+  MakeRows();
+}
+
+void GamesServiceScreen::MakeRows() {
+  if (Text* title = _title.Get()) title->SetText(_shownTitle);
+  UiRect* list = _list.Get();
+  Object* original = _rowTemplate.Get();
+  if (!list || !original) return;
+  World& world = GetObject().GetWorld();
+  // Rows of an earlier Show go first; the template itself stays, switched off.
+  std::vector<Object*> old;
+  const Transform& parent = list->GetTransform();
+  for (std::size_t i = 0; i < parent.ChildCount(); ++i) {
+    Object& row = parent.GetChild(i).GetObject();
+    if (&row != original && row.GetName().rfind("Row", 0) == 0) old.push_back(&row);
+  }
+  for (Object* row : old) world.Destroy(*row);
+  original->SetActive(false);
+  for (std::size_t i = 0; i < _lines.size(); ++i) {
+    Object* row = world.Instantiate(*original, &list->GetObject());
+    if (!row) return;
+    row->SetName(fmt::format("Row{:02}", i + 1));
+    SetChildText(*row, "Name", _lines[i].name);
+    SetChildText(*row, "Value", _lines[i].value);
+    if (Transform* mark = row->GetTransform().FindPath("Mark")) {
+      mark->GetObject().SetActive(_lines[i].marked);
+    }
+    if (UiRect* rect = row->GetComponent<UiRect>()) {
+      Vec2 at = rect->AnchoredPosition();
+      rect->SetAnchoredPosition(Vec2(at.x, -_rowHeight * static_cast<float>(i)));
+    }
+    row->SetActive(true);
+  }
+}
+
+}  // namespace tovel
