@@ -17,6 +17,7 @@
 #include "puzzle/MirrorLink.h"
 #include "puzzle/PairLink.h"
 #include "puzzle/ShadowTestBlock.h"
+#include "scenes/ScenesTypes.h"
 #include "services/AdsTypes.h"
 #include "services/AnalyticsTypes.h"
 #include "services/GPGSIds.h"
@@ -38,6 +39,7 @@ void RegisterAllTypes(Registry& registry) {
   GameController::Register(registry);
   InitializeNewUser::Register(registry);
   BoardFraming::Register(registry);
+  RegisterScenesTypes(registry);
 }
 
 void RegisterGameScriptCommands(ScriptExtensions& extensions) {

@@ -19,6 +19,7 @@ class MainThreadQueue;
 class PreferenceStore;
 class RenderBackend;
 class Settings;
+class UrlOpener;
 class WindowBackend;
 
 // What the stores and services are made with.
@@ -42,6 +43,9 @@ struct Backends {
   std::function<std::unique_ptr<GamesService>(const BackendContext& context)> games;
   // The sound device. Unset or null: the null device, which plays in silence.
   std::function<std::unique_ptr<AudioBackend>(Log& log)> audio;
+  // Opens web pages. Unset or null: LoggingUrlOpener, which only logs: a headless run never
+  // starts a program.
+  std::function<std::unique_ptr<UrlOpener>()> urls;
 };
 
 }  // namespace tovel

@@ -28,6 +28,7 @@
 #include "platform/services/GamesService.h"
 #include "platform/services/LocalAdService.h"
 #include "platform/services/SqliteGamesService.h"
+#include "platform/services/UrlOpener.h"
 #include "platform/store/PreferenceStore.h"
 #include "platform/ui/UiLayout.h"
 
@@ -126,6 +127,7 @@ GameSession::~GameSession() {
   _assets.reset();
   _games.reset();
   _ads.reset();
+  _urls.reset();
   _prefs.reset();
   _settings.reset();
   _render.reset();  // its drawing context belongs to the window
@@ -172,6 +174,8 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   if (backends.preferences) _prefs = backends.preferences(context);
   if (backends.games) _games = backends.games(context);
   _ads = std::make_unique<LocalAdService>();
+  if (backends.urls) _urls = backends.urls();
+  if (!_urls) _urls = std::make_unique<LoggingUrlOpener>();
 
   _assets = std::make_unique<Assets>(options.contentRoot);
   RegisterEngineAssetKinds(*_assets);
@@ -196,6 +200,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   services.preferences = _prefs.get();
   services.games = _games.get();
   services.ads = _ads.get();
+  services.urls = _urls.get();
   services.assets = _assets.get();
   services.settings = _settings.get();
   services.dataDir = _dataDir;

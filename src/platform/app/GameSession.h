@@ -34,6 +34,7 @@ class Runtime;
 class SceneManager;
 class Settings;
 class UiLayout;
+class UrlOpener;
 
 struct GameSessionOptions {
   std::string contentRoot;
@@ -125,6 +126,7 @@ class GameSession {
   std::unique_ptr<PreferenceStore> _prefs;
   std::unique_ptr<GamesService> _games;
   std::unique_ptr<AdService> _ads;
+  std::unique_ptr<UrlOpener> _urls;
   std::unique_ptr<Assets> _assets;
   std::unique_ptr<Physics> _physics;
   std::unique_ptr<Audio> _audio;

@@ -61,6 +61,7 @@ int RunWindow(const WindowOptions& options, const Registry& registry) {
   };
   start.backends.audio = [](Log& log) { return MakeSdlAudioBackend(log); };
   UseDesktopStores(start.backends);
+  UseDesktopUrlOpener(start.backends);
 
   GameSession session(registry);
   if (!session.Start(std::move(start), error)) return Fail(error);

@@ -40,6 +40,7 @@ class Registry;
 class SceneManager;
 class Settings;
 class UiLayout;
+class UrlOpener;
 
 // What the program sets up around the runtime; each may be null where a run has none.
 struct RuntimeServices {
@@ -51,7 +52,8 @@ struct RuntimeServices {
   UiLayout* ui = nullptr;      // set by the UiLayout made for this runtime (UiLayout::Current)
   GamesService* games = nullptr;
   AdService* ads = nullptr;
-  std::string dataDir;  // the persistent data folder; empty when none
+  UrlOpener* urls = nullptr;  // opens web pages (platform/services/UrlOpener.h)
+  std::string dataDir;        // the persistent data folder; empty when none
 };
 
 struct FrameStages {
