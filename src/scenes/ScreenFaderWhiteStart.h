@@ -1,0 +1,16 @@
+#pragma once
+// A fader in a scene that starts covered in white: it uncovers itself before the first frame.
+
+#include "scenes/ScreenFader.h"
+
+namespace tovel {
+
+class Registry;
+
+class ScreenFaderWhiteStart : public ScreenFader {
+ public:
+  void Start() override;
+  static void Register(Registry& registry);
+};
+
+}  // namespace tovel
