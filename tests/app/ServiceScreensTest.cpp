@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "app/GameTypes.h"
@@ -24,6 +25,7 @@
 #include "platform/services/GamesService.h"
 #include "platform/services/GamesServiceScreen.h"
 #include "platform/services/LocalAdService.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiLayout.h"
 #include "platform/ui/UiRect.h"
@@ -54,7 +56,7 @@ class ServiceScreens : public ::testing::Test {
 
   // A session at the UI gallery (a scene of the engine's widgets only) on a 1080 x 1920 screen.
   void Start(std::vector<std::string> settings, bool draw = false,
-             const std::string& content = kContent) {
+             const std::string& content = kContent, glm::ivec2 screen = {1080, 1920}) {
     services_detail::ResetAdEventsForTesting();
     lines.clear();
     GameSessionOptions start;
@@ -64,6 +66,7 @@ class ServiceScreens : public ::testing::Test {
     start.dataDir = folder.Path("data");
     start.settings = std::move(settings);
     start.console = nullptr;
+    start.screen = screen;
     start.startGame = StartGame;
     UseDesktopStores(start.backends);
     if (draw) {
@@ -231,6 +234,12 @@ TEST_F(ServiceScreens, AMissingOrBrokenOverlayIsOneLineAndTheVideoStillPlays) {
       {"without its component",
        R"({"root": {"name": "AdVideo", "components": [{"type": "Canvas"}]}})",
        "[Ads] prefabs/AdVideo.json: AdVideo: has no AdVideoOverlay; it is not shown"},
+      // Shown, but with nothing to count down.
+      {"without its countdown",
+       R"({"root": {"name": "AdVideo", "id": "self", "components": [{"type": "Canvas"},
+          {"type": "AdVideoOverlay", "fields": {"_slider": {"ref": "self"}}},
+          {"type": "UiRect"}]}})",
+       "AdVideo.json: AdVideo: AdVideoOverlay._countdown: is not set"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -385,8 +394,9 @@ TEST_F(ServiceScreens, SignedOutTheScreensDoNotOpen) {
 }
 
 // Where the drawn screen has which colour: the screenshot against the laid rectangles.
-TEST_F(ServiceScreens, TheVideoOverlayAndTheAchievementsScreenAreDrawnOverTheGame) {
+TEST_F(ServiceScreens, TheVideoOverlayIsDrawnOverTheGame) {
   Start({"ads.videoSeconds=30"}, true);
+  // Kept in the build tree to be looked at.
   const std::string shots = std::string(TOVEL_BINARY_DIR) + "/service-screens";
   fs::create_directories(shots);
   std::string error;
@@ -422,33 +432,51 @@ TEST_F(ServiceScreens, TheVideoOverlayAndTheAchievementsScreenAreDrawnOverTheGam
   EXPECT_NEAR(skyPixel.r, 0x7f, 12);
   EXPECT_NEAR(skyPixel.b, 0xd9, 12);
   Script("press AdVideo/Card/Close\nwait 2\n");
-  ASSERT_EQ(Find("AdVideo"), nullptr);
+  EXPECT_EQ(Find("AdVideo"), nullptr);
+}
 
-  games().ReportProgress("TvAcQrbT9gBGpv3fEo", 100, {});  // achievement_first_step
-  Frames(1);
-  games().ShowAchievementsUI();
-  Frames(3);
-  const std::string listShot = shots + "/achievements.png";
-  ASSERT_TRUE(session->CaptureNow(listShot, error)) << error;
-  Picture list;
-  ASSERT_TRUE(ReadPng(listShot, list));
-  // The tick shows on the unlocked row only: teal pixels in its place, none on a locked row's.
-  // (A locked row's mark is switched off: its place is read as the unlocked mark's columns on
-  // that row.)
-  auto tealIn = [&](const CanvasRect& columns, const CanvasRect& row) {
-    int n = 0;
-    for (int y = static_cast<int>(row.min.y); y < static_cast<int>(row.Max().y); ++y) {
-      for (int x = static_cast<int>(columns.min.x); x < static_cast<int>(columns.Max().x); ++x) {
-        const Rgb c = at(list, static_cast<float>(x), static_cast<float>(y));
-        n += c.g > c.r + 60 ? 1 : 0;
+TEST_F(ServiceScreens, TheAchievementsScreenIsDrawnWholeOnA916AndA921Screen) {
+  for (glm::ivec2 screen : {glm::ivec2(1080, 1920), glm::ivec2(1080, 2520)}) {
+    const std::string name = fmt::format("achievements-{}x{}", screen.x, screen.y);
+    SCOPED_TRACE(name);
+    session.reset();
+    Start({}, true, kContent, screen);
+    games().ReportProgress("TvAcQrbT9gBGpv3fEo", 100, {});  // achievement_first_step
+    Frames(1);
+    games().ShowAchievementsUI();
+    Frames(3);
+    const std::string shot = std::string(TOVEL_BINARY_DIR) + "/service-screens/" + name + ".png";
+    fs::create_directories(fs::path(shot).parent_path());
+    std::string error;
+    ASSERT_TRUE(session->CaptureNow(shot, error)) << error;
+    Picture list;
+    ASSERT_TRUE(ReadPng(shot, list));
+    ASSERT_EQ(list.height, screen.y);
+    // Screen pixels of a rectangle laid in canvas units.
+    const float scale =
+        runtime().GetWorld().Find("GamesServiceScreen")->GetComponent<Canvas>()->ScaleFactor();
+    auto count = [&](const CanvasRect& columns, const CanvasRect& rows, auto&& test) {
+      int n = 0;
+      for (int y = static_cast<int>(rows.min.y * scale); y < static_cast<int>(rows.Max().y * scale);
+           ++y) {
+        for (int x = static_cast<int>(columns.min.x * scale);
+             x < static_cast<int>(columns.Max().x * scale); ++x) {
+          n += test(list.At(x, list.height - 1 - y)) ? 1 : 0;
+        }
       }
-    }
-    return n;
-  };
-  const std::string rows = "GamesServiceScreen/Panel/List/";
-  const CanvasRect mark = Laid(rows + "Row03/Mark");
-  EXPECT_GT(tealIn(mark, Laid(rows + "Row03")), 200);
-  EXPECT_EQ(tealIn(mark, Laid(rows + "Row01")), 0);
+      return n;
+    };
+    auto teal = [](Rgb c) { return c.g > c.r + 60; };
+    auto ink = [](Rgb c) { return c.r < 0x80 && c.g < 0x80; };
+    // The tick on the unlocked row only (a locked row's mark is off: its place is read as the
+    // unlocked mark's columns on that row), and the last row's name drawn above the button.
+    const std::string rows = "GamesServiceScreen/Panel/List/";
+    const CanvasRect mark = Laid(rows + "Row03/Mark");
+    EXPECT_GT(count(mark, Laid(rows + "Row03"), teal), 100);
+    EXPECT_EQ(count(mark, Laid(rows + "Row01"), teal), 0);
+    const CanvasRect last = Laid(rows + "Row20/Name");
+    EXPECT_GT(count(last, last, ink), 200);
+  }
 }
 
 TEST(ServiceNames, AKeyReadsAsAName) {

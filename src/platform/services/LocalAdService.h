@@ -21,8 +21,11 @@
 // While a video plays, its overlay (kOverlayPrefab, an AdVideoOverlay on a canvas above every
 // other) covers the screen: our own short animated "video", the seconds left and a close
 // button. Pressing close ends the video at the next delivery as "closedEarly" does: closed, no
-// reward. The overlay is instanced when the video opens and destroyed when it closes. A banner
-// displayed after its load shows kBannerPrefab (AdBannerStrip) until the program ends. Without
+// reward. The overlay is instanced when the video opens and destroyed when it closes; the play
+// time counts from when it is up, as the listeners' timers do, and its countdown shows the whole
+// video's seconds left (a "closedEarly" video ends half way through its countdown). A banner
+// displayed after its load shows kBannerPrefab (AdBannerStrip) until the program ends; a new
+// load removes it, and displaying again places the same strip anew. Without
 // a scene manager (a bare runtime) nothing is drawn; a prefab that cannot be instanced, or
 // whose root lacks its component, is one log line and the video plays and ends all the same.
 
