@@ -6,7 +6,7 @@
 #include "level/GameValueTuner.h"
 #include "level/HintsContainer.h"
 #include "level/LevelScriptCommands.h"
-#include "menus/InitializeNewUser.h"
+#include "menus/MenusTypes.h"
 #include "platform/app/EngineTypes.h"
 #include "platform/app/ScriptExtensions.h"
 #include "platform/core/Registry.h"
@@ -37,9 +37,10 @@ void RegisterAllTypes(Registry& registry) {
   ShadowTestBlock::Register(registry);
   HintsContainer::Register(registry);
   GameController::Register(registry);
-  InitializeNewUser::Register(registry);
   BoardFraming::Register(registry);
   RegisterScenesTypes(registry);
+  // After the scenes: the menus' controllers derive from MenuController.
+  RegisterMenusTypes(registry);
 }
 
 void RegisterGameScriptCommands(ScriptExtensions& extensions) {

@@ -1,6 +1,7 @@
 #include "menus/ChapterSelectButton.h"
 
 #include "platform/core/ContentError.h"
+#include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 
 namespace tovel {

@@ -1,5 +1,6 @@
 #include "menus/PagedScroll.h"
 
+#include "platform/core/Object.h"
 #include "platform/core/Registry.h"
 
 namespace tovel {
