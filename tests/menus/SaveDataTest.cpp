@@ -17,6 +17,7 @@
 #include "platform/scene/SceneFile.h"
 #include "platform/store/MemoryPreferenceStore.h"
 #include "platform/store/SqlitePreferenceStore.h"
+#include "services/AdsTypes.h"
 #include "services/AnalyticsFixture.h"
 #include "support/Harness.h"
 #include "support/TempFolder.h"
@@ -204,7 +205,10 @@ TEST(SaveDataKeysTest, KeysWriteChapterAndLevelWithTwoDigits) {
 // The bootstrap prefab as the game ships it: a new player can afford one hint at once.
 class BootstrapSaveTest : public testing::AnalyticsFixture {
  protected:
-  BootstrapSaveTest() { InitializeNewUser::Register(registry()); }
+  BootstrapSaveTest() {
+    InitializeNewUser::Register(registry());
+    Vantor::Ads::RegisterAdsTypes(registry());  // the prefab also holds the ad manager and tracker
+  }
 };
 
 TEST_F(BootstrapSaveTest, TheBootstrapPrefabGivesANewPlayerTheCrystalsForOneHint) {
