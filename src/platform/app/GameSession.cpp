@@ -27,6 +27,7 @@
 #include "platform/services/EventAnalyticsService.h"
 #include "platform/services/GamesService.h"
 #include "platform/services/LocalAdService.h"
+#include "platform/services/LocalShareBridge.h"
 #include "platform/services/SqliteGamesService.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/store/PreferenceStore.h"
@@ -128,6 +129,7 @@ GameSession::~GameSession() {
   _games.reset();
   _ads.reset();
   _urls.reset();
+  _share.reset();
   _prefs.reset();
   _settings.reset();
   _render.reset();  // its drawing context belongs to the window
@@ -176,6 +178,7 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   _ads = std::make_unique<LocalAdService>();
   if (backends.urls) _urls = backends.urls();
   if (!_urls) _urls = std::make_unique<LoggingUrlOpener>();
+  _share = std::make_unique<LocalShareBridge>(_dataDir);
 
   _assets = std::make_unique<Assets>(options.contentRoot);
   RegisterEngineAssetKinds(*_assets);
@@ -201,6 +204,8 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   services.games = _games.get();
   services.ads = _ads.get();
   services.urls = _urls.get();
+  services.capture = this;
+  services.share = _share.get();
   services.assets = _assets.get();
   services.settings = _settings.get();
   services.dataDir = _dataDir;
@@ -308,6 +313,20 @@ void GameSession::WriteCaptures() {
     const bool ok = _render->Capture(capture.path, error);
     if (capture.done) capture.done(ok, error);
   }
+}
+
+void GameSession::CaptureScreenshot(const std::string& relativeName) {
+  const std::filesystem::path name(relativeName);
+  bool climbs = false;
+  for (const std::filesystem::path& part : name) climbs = climbs || part == "..";
+  if (relativeName.empty() || name.is_absolute() || climbs) {
+    Log::Format("screenshot: {} is not a file name inside the data folder; nothing is captured",
+                QuoteText(relativeName));
+    return;
+  }
+  RequestCapture(_dataDir + "/" + relativeName, [](bool ok, const std::string& failure) {
+    if (!ok) Log::Format("screenshot failed: {}", failure);
+  });
 }
 
 bool GameSession::CaptureNow(const std::string& path, std::string& error) {

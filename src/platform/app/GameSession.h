@@ -17,6 +17,7 @@
 
 #include "platform/app/Backends.h"
 #include "platform/app/InputRecorder.h"
+#include "platform/core/ScreenCapture.h"
 #include "platform/render/DebugBoxClass.h"
 #include "platform/render/DrawList.h"
 #include "platform/render/DrawListExtractor.h"
@@ -33,6 +34,7 @@ class Registry;
 class Runtime;
 class SceneManager;
 class Settings;
+class ShareBridge;
 class UiLayout;
 class UrlOpener;
 
@@ -62,12 +64,12 @@ struct GameSessionOptions {
 bool ChooseStartScene(const std::string& contentRoot, const std::string& requested,
                       GameSessionOptions& start, std::string& error);
 
-class GameSession {
+class GameSession : public ScreenCapture {
  public:
   explicit GameSession(const Registry& registry);
   // Stops the run if Stop was not called; then the services, the renderer (while the window's
   // context is still there), the window, and the runtime go.
-  ~GameSession();
+  ~GameSession() override;
   GameSession(const GameSession&) = delete;
   GameSession& operator=(const GameSession&) = delete;
 
@@ -86,6 +88,10 @@ class GameSession {
   // Writes the frame as a PNG at the end of the next frame that runs, after it is drawn (drawn
   // for the capture where frames are not drawn otherwise); then `done(ok, error)`.
   void RequestCapture(std::string path, std::function<void(bool ok, const std::string&)> done);
+  // The game's capture (RuntimeServices::capture): RequestCapture of `relativeName` in the data
+  // folder; a failure is one log line ("screenshot failed: ..."), an absolute name or one with
+  // ".." one line and nothing captured.
+  void CaptureScreenshot(const std::string& relativeName) override;
   // Draws the world as it stands and writes it to `path` at once (the headless runner's
   // --screenshot, after the last frame). False with a message when it cannot.
   bool CaptureNow(const std::string& path, std::string& error);
@@ -127,6 +133,7 @@ class GameSession {
   std::unique_ptr<GamesService> _games;
   std::unique_ptr<AdService> _ads;
   std::unique_ptr<UrlOpener> _urls;
+  std::unique_ptr<ShareBridge> _share;
   std::unique_ptr<Assets> _assets;
   std::unique_ptr<Physics> _physics;
   std::unique_ptr<Audio> _audio;

@@ -38,7 +38,9 @@ class Physics;
 class PreferenceStore;
 class Registry;
 class SceneManager;
+class ScreenCapture;
 class Settings;
+class ShareBridge;
 class UiLayout;
 class UrlOpener;
 
@@ -52,8 +54,10 @@ struct RuntimeServices {
   UiLayout* ui = nullptr;      // set by the UiLayout made for this runtime (UiLayout::Current)
   GamesService* games = nullptr;
   AdService* ads = nullptr;
-  UrlOpener* urls = nullptr;  // opens web pages (platform/services/UrlOpener.h)
-  std::string dataDir;        // the persistent data folder; empty when none
+  UrlOpener* urls = nullptr;         // opens web pages (platform/services/UrlOpener.h)
+  ScreenCapture* capture = nullptr;  // the screen to a PNG in the data folder (ScreenCapture.h)
+  ShareBridge* share = nullptr;      // the share sheet (platform/services/ShareBridge.h)
+  std::string dataDir;               // the persistent data folder; empty when none
 };
 
 struct FrameStages {

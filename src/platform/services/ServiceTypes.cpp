@@ -4,6 +4,7 @@
 #include "platform/services/AdBannerStrip.h"
 #include "platform/services/AdVideoOverlay.h"
 #include "platform/services/GamesServiceScreen.h"
+#include "platform/services/ShareSavedScreen.h"
 
 namespace tovel {
 
@@ -26,6 +27,10 @@ void RegisterServiceTypes(Registry& registry) {
       .Field("_rowTemplate", &GamesServiceScreen::_rowTemplate)
       .Field("_rowHeight", &GamesServiceScreen::_rowHeight)
       .Operation("Close", &GamesServiceScreen::Close);
+  registry.Register<ShareSavedScreen>("ShareSavedScreen")
+      .Field("_message", &ShareSavedScreen::_message)
+      .Field("_timeout", &ShareSavedScreen::_timeout)
+      .Operation("Close", &ShareSavedScreen::Close);
 }
 
 }  // namespace tovel
