@@ -2,17 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <typeinfo>
 
 #include <fmt/format.h>
 
+#include "level/GameValue.h"
 #include "platform/anim/Animator.h"
 #include "platform/anim/AnimatorController.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
+#include "platform/core/ProductName.h"
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
+#include "platform/core/ScreenCapture.h"
+#include "platform/render/RenderBackend.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/UiRect.h"
 #include "scenes/ScreenFader.h"
@@ -262,6 +267,84 @@ void MenuController::OpenLeaderboard() { PlayGamesManager::Instance().ShowLeader
 
 void MenuController::OpenAchievement() { PlayGamesManager::Instance().ShowAchievement(); }
 
+void MenuController::ShareScreenshoot() { ShareScreenshotWithText(GameValue::shareMessage); }
+
+void MenuController::ShareScreenshotWithText(const std::string& text) {
+  Runtime* runtime = Runtime::Current();
+  const RuntimeServices* services = runtime ? &runtime->Services() : nullptr;
+  if (!services || services->dataDir.empty() || !services->capture) {
+    Log::Line("ShareScreenshotWithText: this run has no data folder or screen capture");
+    return;
+  }
+  const std::string name = std::string(kProductName) + ".png";
+  const std::string path = services->dataDir + "/" + name;
+  // An earlier picture must not be shared in place of this one.
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  if (ec) {
+    Log::Format("ShareScreenshotWithText: cannot delete {}: {}", path, ec.message());
+    return;
+  }
+  services->capture->CaptureScreenshot(name);
+  delayedShare(path, text);
+}
+
+RoutineId MenuController::delayedShare(std::string screenShotPath, std::string text) {
+  return StartRoutine([this, path = std::move(screenShotPath), text = std::move(text)] {
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return Wait::Seconds(0.05);
+    Share(text, path, std::string(), std::string());
+    return Wait::Done();
+  });
+}
+
+void MenuController::Share(const std::string& shareText, const std::string& imagePath,
+                           const std::string& /*url*/, const std::string& subject) {
+  Runtime* runtime = Runtime::Current();
+  ShareBridge* bridge = runtime ? runtime->Services().share : nullptr;
+  if (!bridge) {
+    Log::Line("Share: this run has no share sheet");
+    return;
+  }
+  ShareIntent intent;
+  intent.action = ShareIntent::kActionSend;
+  intent.stream = ShareIntent::kFileScheme + imagePath;
+  intent.type = "image/png";
+  intent.text = shareText;
+  bridge->StartChooser(intent, subject);
+}
+
+void MenuController::OpenShareDialog(const std::string& title, const std::string& text,
+                                     const ShareImage* image) {
+  Runtime* runtime = Runtime::Current();
+  ShareBridge* bridge = runtime ? runtime->Services().share : nullptr;
+  if (!bridge) {
+    Log::Line("OpenShareDialog: this run has no share sheet");
+    return;
+  }
+  ShareIntent intent;
+  intent.action = ShareIntent::kActionSend;
+  intent.type = "text/plain";
+  intent.text = text;
+  if (image) {
+    const std::string path = bridge->PluginImagePath();
+    const std::size_t bytes = static_cast<std::size_t>(std::max(image->width, 0)) *
+                              static_cast<std::size_t>(std::max(image->height, 0)) * 4;
+    std::string error;
+    if (bytes == 0 || image->rgba.size() != bytes) {
+      Log::Format("OpenShareDialog: the image is {} x {} with {} bytes; the text goes alone",
+                  image->width, image->height, image->rgba.size());
+    } else if (!WritePngFile(path, glm::ivec2(image->width, image->height), image->rgba.data(),
+                             error)) {
+      Log::Format("OpenShareDialog: {}; the text goes alone", error);
+    } else {
+      intent.stream = ShareIntent::kFileScheme + path;
+      intent.type = "image/png";
+    }
+  }
+  bridge->StartChooser(intent, title);
+}
+
 void MenuController::AfterLoading() {}
 
 void MenuController::OnTouchEffectEnd() { Log::Line("TouchEffectEnd"); }
@@ -291,6 +374,8 @@ void MenuController::Register(Registry& registry) {
       .Operation("OpenURL", &M::OpenURL)
       .Operation("OpenLeaderboard", &M::OpenLeaderboard)
       .Operation("OpenAchievement", &M::OpenAchievement)
+      .Operation("ShareScreenshoot", &M::ShareScreenshoot)
+      .Operation("ShareScreenshotWithText", &M::ShareScreenshotWithText)
       .Operation("AfterLoading", &M::AfterLoading)
       .Operation("OnTouchEffectEnd", &M::OnTouchEffectEnd);
 }

@@ -23,6 +23,16 @@
 //   below this object whose "state" is 2 or 4 gets WhiteFadeOut or BlackFadeOut. Nothing else is
 //   logged.
 // - OpenURL opens http and https URLs only (platform/services/UrlOpener.h).
+// - Sharing: a run without a data folder or a screen capture writes one line
+//   ("ShareScreenshotWithText: ...") and shares nothing; a file that is there but cannot be
+//   deleted is one line and no capture is asked for, so an old picture is never shared. Share
+//   in a run without a share sheet is one line. delayedShare waits 0.05 s of game time between
+//   looks, so it stands while the game is suspended.
+// - OpenShareDialog: the sharing plug-in is the platform's; here it is the same share sheet. The
+//   image (when given) is written as a PNG to the plug-in's path (ShareBridge::PluginImagePath),
+//   and the chooser gets a send intent with that file, "image/png" (without an image: no stream
+//   and "text/plain"), `text`, and `title` as the chooser's title. Not bound to buttons: no
+//   scene passes pixels.
 //
 // Derived controllers register with registry.Register<Derived, MenuController>(...) and inherit
 // every field and operation registered here; they call Init() from their own Start.
@@ -37,6 +47,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/services/ShareBridge.h"
 #include "platform/ui/Canvas.h"
 
 namespace tovel {
@@ -73,6 +84,19 @@ class MenuController : public Component {
   void OpenURL(const std::string& url);
   void OpenLeaderboard();
   void OpenAchievement();
+
+  // The screenshot (data folder + "/" + product name + ".png") shared with
+  // GameValue::shareMessage, or with `text`: an old file is deleted, the capture asked for, and
+  // delayedShare waits for the file.
+  void ShareScreenshoot();
+  void ShareScreenshotWithText(const std::string& text);
+  // Looks for the file every 0.05 s, without limit; shares it once there. Ends with this
+  // component.
+  RoutineId delayedShare(std::string screenShotPath, std::string text);
+  // The system's share sheet for the image file and the text, titled `subject`; `url` is unused.
+  void Share(const std::string& shareText, const std::string& imagePath, const std::string& url,
+             const std::string& subject);
+  void OpenShareDialog(const std::string& title, const std::string& text, const ShareImage* image);
 
   virtual void AfterLoading();
   virtual void OnTouchEffectEnd();
