@@ -143,7 +143,8 @@ void GameMenuController::Start() {
   Init();
   timer = 0;
   GetCurrentLevelValue();
-  if (Text* t = _levelText.Get()) t->SetText(fmt::format("{} Level {}", _curentChapter, _curentLevel));
+  if (Text* t = _levelText.Get())
+    t->SetText(fmt::format("{} Level {}", _curentChapter, _curentLevel));
   PreferenceStore* store = Helper::Store();
   ShowCoins(store ? store->GetInt(Helper::kCoinKey) : 0);
   _gameController = GameController::__gameplayInstance.Get();

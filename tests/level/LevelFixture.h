@@ -126,8 +126,8 @@ class LevelTest : public RuntimeTest {
           content.Write("scenes/" + other + ".json", "{\"objects\": []}");
         }
       }
-      content.Write("build.json", fmt::format("{{\"scenes\": [\"{}\"]}}",
-                                              fmt::join(buildList, "\", \"")));
+      content.Write("build.json",
+                    fmt::format("{{\"scenes\": [\"{}\"]}}", fmt::join(buildList, "\", \"")));
     }
     physics = std::make_unique<Physics>(runtime());
     LayerTable layers;

@@ -77,12 +77,14 @@ class GoalTest : public LevelTest {
                           {{"type", "BlockTrigger"}, {"fields", fields}}})}};
   }
 
-  BlockTrigger& GoalNamed(const std::string& name) { return *Find(name).GetComponent<BlockTrigger>(); }
+  BlockTrigger& GoalNamed(const std::string& name) {
+    return *Find(name).GetComponent<BlockTrigger>();
+  }
   EndTrigger& End() { return *Find("End").GetComponent<EndTrigger>(); }
   int Ends() const {
-    return static_cast<int>(std::count_if(
-        provider->events.begin(), provider->events.end(),
-        [](const auto& e) { return e.first == EventID::level_completed; }));
+    return static_cast<int>(
+        std::count_if(provider->events.begin(), provider->events.end(),
+                      [](const auto& e) { return e.first == EventID::level_completed; }));
   }
   std::vector<std::string> SwitchLines() const {
     std::vector<std::string> lines;
@@ -210,9 +212,9 @@ TEST_F(GoalTest, AnotherColliderOfTheHeldBlockLeavingStopsItAndTheNextStepEndsTh
   EXPECT_TRUE(GoalNamed("Goal")._triggered) << "the marker's stay makes it hold again";
   EXPECT_EQ(End()._countBlockTrigger, 0);
   EXPECT_EQ(Ends(), 2);
-  EXPECT_THAT(SwitchLines(), ::testing::ElementsAre("Switch trigger true Goal",
-                                                    "Switch trigger false Goal",
-                                                    "Switch trigger true Goal"));
+  EXPECT_THAT(SwitchLines(),
+              ::testing::ElementsAre("Switch trigger true Goal", "Switch trigger false Goal",
+                                     "Switch trigger true Goal"));
 }
 
 TEST_F(GoalTest, AGoalWithoutAnEndTriggerIsAContentErrorAndNeverHolds) {
