@@ -1,5 +1,6 @@
 #include "app/GameTypes.h"
 
+#include "hud/HudTypes.h"
 #include "level/BoardFraming.h"
 #include "level/CameraController.h"
 #include "level/DebugCamera.h"
@@ -17,11 +18,15 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "puzzle/Block.h"
+#include "puzzle/BlockTrigger.h"
+#include "puzzle/ClearMark.h"
+#include "puzzle/EndTrigger.h"
 #include "puzzle/GameLayer.h"
 #include "puzzle/InvisibleTrigger.h"
 #include "puzzle/MirrorLink.h"
 #include "puzzle/PairLink.h"
 #include "puzzle/ShadowTestBlock.h"
+#include "puzzle/ValidBlockPosition.h"
 #include "scenes/ScenesTypes.h"
 #include "services/AdsTypes.h"
 #include "services/AnalyticsTypes.h"
@@ -40,6 +45,10 @@ void RegisterAllTypes(Registry& registry) {
   MirrorLink::Register(registry);
   InvisibleTrigger::Register(registry);
   ShadowTestBlock::Register(registry);
+  ValidBlockPosition::Register(registry);
+  ClearMark::Register(registry);
+  BlockTrigger::Register(registry);
+  EndTrigger::Register(registry);
   HintsContainer::Register(registry);
   GameController::Register(registry);
   BoardFraming::Register(registry);
@@ -51,6 +60,8 @@ void RegisterAllTypes(Registry& registry) {
   RegisterScenesTypes(registry);
   // After the scenes: the menus' controllers derive from MenuController.
   RegisterMenusTypes(registry);
+  // After the menus: the HUD derives from MenuController too.
+  RegisterHudTypes(registry);
 }
 
 void RegisterGameScriptCommands(ScriptExtensions& extensions) {

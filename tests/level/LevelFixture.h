@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/GameTypes.h"
 #include "level/GameController.h"
@@ -116,7 +117,18 @@ class LevelTest : public RuntimeTest {
       runtimeGone = false;
     }
     content.Write("scenes/" + name + ".json", sceneText.empty() ? sampleLevel : sceneText);
-    content.Write("build.json", fmt::format("{{\"scenes\": [\"{}\"]}}", name));
+    if (buildList.empty()) {
+      content.Write("build.json", fmt::format("{{\"scenes\": [\"{}\"]}}", name));
+    } else {
+      // The other scenes of the list are empty ones unless the test wrote them.
+      for (const std::string& other : buildList) {
+        if (!std::filesystem::exists(content.Path("scenes/" + other + ".json"))) {
+          content.Write("scenes/" + other + ".json", "{\"objects\": []}");
+        }
+      }
+      content.Write("build.json",
+                    fmt::format("{{\"scenes\": [\"{}\"]}}", fmt::join(buildList, "\", \"")));
+    }
     physics = std::make_unique<Physics>(runtime());
     LayerTable layers;
     std::string error;
@@ -189,6 +201,8 @@ class LevelTest : public RuntimeTest {
   static Vec3 Where(const Object& o) { return o.GetTransform().Position(); }
 
   TempFolder content;
+  // The build list of the next Load; empty: the loaded scene alone.
+  std::vector<std::string> buildList;
   std::string sampleLevel;
   MemoryPreferenceStore prefs;
   RecordingGamesService games;

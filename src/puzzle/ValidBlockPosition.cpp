@@ -1,0 +1,11 @@
+#include "puzzle/ValidBlockPosition.h"
+
+#include "platform/core/Registry.h"
+
+namespace tovel {
+
+void ValidBlockPosition::Register(Registry& registry) {
+  registry.Register<ValidBlockPosition>("ValidBlockPosition");
+}
+
+}  // namespace tovel
