@@ -51,15 +51,6 @@ std::string WithoutLevel(std::string name) {
   return name;
 }
 
-// "Fire1": the left mouse button or a touch going down this frame.
-bool Fire1Down(const Input& input) {
-  if (input.GetMouseButtonDown(0)) return true;
-  for (int i = 0; i < input.TouchCount(); ++i) {
-    if (input.GetTouch(i).phase == TouchPhase::Began) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void GameMenuController::Register(Registry& registry) {
@@ -160,9 +151,7 @@ void GameMenuController::Update() {
   _retiredListener.reset();
   timer += Time::deltaTime();
   ProcessBackKey();
-  if (Fire1Down(Runtime::Current()->GetInput())) {
-    if (AudioSource* tap = _tapAudioSource.Get()) tap->Play();
-  }
+  PlayTapOnPress();
 }
 
 void GameMenuController::ProcessBackKey() {

@@ -19,19 +19,6 @@ namespace tovel {
 
 std::string MainMenuController::__lastState;
 
-namespace {
-
-// "Fire1": the left mouse button or a touch going down this frame.
-bool Fire1Down(const Input& input) {
-  if (input.GetMouseButtonDown(0)) return true;
-  for (int i = 0; i < input.TouchCount(); ++i) {
-    if (input.GetTouch(i).phase == TouchPhase::Began) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 void MainMenuController::Register(Registry& registry) {
   using M = MainMenuController;
   registry.Register<M, MenuController>("MainMenuController")
@@ -116,9 +103,7 @@ void MainMenuController::Update() {
     _backKeyAction.clear();
     if (Animator* animator = Anim()) animator->Play(action);
   }
-  if (Fire1Down(input)) {
-    if (AudioSource* tap = _tapAudioSource.Get()) tap->Play();
-  }
+  PlayTapOnPress();
 }
 
 void MainMenuController::SetBackKeyAction(const std::string& animationName) {

@@ -17,6 +17,7 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/ScreenCapture.h"
+#include "platform/input/Input.h"
 #include "platform/render/RenderBackend.h"
 #include "platform/services/UrlOpener.h"
 #include "platform/ui/UiRect.h"
@@ -343,6 +344,17 @@ void MenuController::OpenShareDialog(const std::string& title, const std::string
     }
   }
   bridge->StartChooser(intent, title);
+}
+
+void MenuController::PlayTapOnPress() {
+  AudioSource* tap = _tapAudioSource.Get();
+  if (!tap) return;
+  const Input& input = Runtime::Current()->GetInput();
+  bool pressed = input.GetMouseButtonDown(0);
+  for (int i = 0; i < input.TouchCount() && !pressed; ++i) {
+    pressed = input.GetTouch(i).phase == TouchPhase::Began;
+  }
+  if (pressed) tap->Play();
 }
 
 void MenuController::AfterLoading() {}

@@ -108,6 +108,10 @@ class MenuController : public Component {
   static void Register(Registry& registry);
 
  protected:
+  // The tap sound, when "Fire1" (the left mouse button or a touch) went down this frame; the
+  // derived controllers call it every frame.
+  void PlayTapOnPress();
+
   std::vector<Ref<Canvas>> _canvases;
   std::string _sceneNameToLoad = "MainMenu";
   std::int32_t _sceneIndexToLoad = -1;
