@@ -6,6 +6,7 @@
 
 #include "level/GameController.h"
 #include "level/GameValue.h"
+#include "level/HintsContainer.h"
 #include "menus/Helper.h"
 #include "menus/MainMenuController.h"
 #include "platform/core/ContentError.h"
@@ -64,6 +65,7 @@ void GameMenuController::Register(Registry& registry) {
       .Field("_levelText", &G::_levelText)
       .Field("_endLevelCoinText", &G::_endLevelCoinText)
       .Field("_tutorialAlwaysOn", &G::_tutorialAlwaysOn)
+      .Field("_hintControls", &G::_hintControls)
       .Operation("GUI_GamePause", &G::GUI_GamePause)
       .Operation("GUI_GameResume", &G::GUI_GameResume)
       .Operation("GUI_Retry", &G::GUI_Retry)
@@ -82,7 +84,16 @@ void GameMenuController::Register(Registry& registry) {
       .Operation("BackKeyAnimationPlay", &G::BackKeyAnimationPlay)
       .Operation("ClearBackKeyAction", &G::ClearBackKeyAction)
       .Operation("SetBackKeyActionOnHintsPopupHide", &G::SetBackKeyActionOnHintsPopupHide)
+      .Operation("SetBackKeyActionTutorial", &G::SetBackKeyActionTutorial)
+      .Operation("SetBackKeyTutorialInternal", &G::SetBackKeyTutorialInternal)
       .Operation("SetBackKeyLevelSelect", &G::SetBackKeyLevelSelect)
+      .Operation("GUI_ShowHints", &G::GUI_ShowHints)
+      .Operation("GUI_ConfirmBuyHints", &G::GUI_ConfirmBuyHints)
+      .Operation("GUI_CancelBuyHints", &G::GUI_CancelBuyHints)
+      .Operation("GUI_NextHints", &G::GUI_NextHints)
+      .Operation("GUI_PrevHints", &G::GUI_PrevHints)
+      .Operation("GUI_HideAllHints", &G::GUI_HideAllHints)
+      .Operation("GUI_TutorialNext", &G::GUI_TutorialNext)
       .Operation("BackOrNextLevel", &G::BackOrNextLevel)
       .Operation("GUI_LoadNextLevel", &G::GUI_LoadNextLevel);
 }
@@ -142,13 +153,28 @@ void GameMenuController::Start() {
   _animator = GetComponent<Animator>();
   _hintsUsed = 0;
   _hintsShown = 0;
+  TutorialCheck();
   ReadLevelNumbers(ActiveScene());
   levelNo = MakePair("level_no", std::to_string(levelNumber));
   chapNo = MakePair("chap_no", std::to_string(chapterNumber));
 }
 
+void GameMenuController::TutorialCheck() {
+  PreferenceStore* store = Helper::Store();
+  const std::int32_t unread = store ? store->GetInt(Helper::TutorialKey(ActiveScene()), 1) : 1;
+  if (!_tutorialFile || (unread <= 0 && !_tutorialAlwaysOn)) return;
+  if (!TutorialAsset::ReadField(*this, "_tutorialFile", _tutorialFile, _tutorial)) return;
+  if (Text* t = _tutorialText.Get()) t->SetText(_tutorial.lines[0].text);
+  if (Animator* animator = Anim()) animator->Play("Tutorial.Show");
+}
+
 void GameMenuController::Update() {
   _retiredListener.reset();
+  if (!_hintControlsChecked) {
+    // In the first frame every Start has run, the level controller's search for its hints too.
+    _hintControlsChecked = true;
+    if (Object* controls = _hintControls.Get(); controls && !Hints()) controls->SetActive(false);
+  }
   timer += Time::deltaTime();
   ProcessBackKey();
   PlayTapOnPress();
@@ -210,9 +236,117 @@ void GameMenuController::ClearBackKeyAction() {
 
 void GameMenuController::SetBackKeyActionOnHintsPopupHide() { SetBackKeyAction("Pause.Pause"); }
 
+void GameMenuController::SetBackKeyActionTutorial() {
+  Animator* animator = Anim();
+  if (!animator || animator->GetInteger("state") <= 0) {
+    SetBackKeyAction("Pause.Pause");
+  } else {
+    SetBackKeyTutorialInternal();
+  }
+}
+
+void GameMenuController::SetBackKeyTutorialInternal() {
+  _backKeyAction = "tutorial";
+  _backKeyCallback = [this] { GUI_TutorialNext(); };
+}
+
 void GameMenuController::SetBackKeyLevelSelect() {
   _backKeyAction = "level_select";
   _backKeyCallback = [this] { BackToLevlSelect(); };
+}
+
+HintsContainer* GameMenuController::Hints() const {
+  GameController* game = _gameController.Get();
+  return game ? game->GetHintsContainer() : nullptr;
+}
+
+void GameMenuController::ShowHintStep() {
+  HintsContainer* hints = Hints();
+  const std::size_t total = hints ? hints->GetTransform().ChildCount() : 0;
+  if (Text* t = _hintsText.Get()) t->SetText(fmt::format("{}/{}", _hintsShown, total));
+  if (hints) hints->ShowHintsBlock(_hintsShown);
+}
+
+void GameMenuController::GUI_ShowHints() {
+  if (!Hints()) return;
+  Animator* animator = Anim();
+  if (_hintsUsed <= 0) {
+    if (animator) animator->Play("HintsPopup.PopupShow");
+    return;
+  }
+  if (animator) animator->Play("Base Layer.HintsShow");
+  ShowHintStep();
+}
+
+void GameMenuController::GUI_ConfirmBuyHints() {
+  if (!Hints()) return;
+  PreferenceStore* store = Helper::Store();
+  const std::int32_t balance = store ? store->GetInt(Helper::kCoinKey) : 0;
+  const std::int32_t price = GameValue::hintsCoinPrice;
+  Animator* animator = Anim();
+  if (!store || balance < price) {
+    if (animator) animator->Play("HintsPopup.NoCoinShow");
+    return;
+  }
+  store->SetInt(Helper::kCoinKey, balance - price);
+  store->Save();
+  ShowCoins(balance - price);
+  if (_hintsUsed == 0 && animator) animator->Play("Base Layer.HintsShow");
+  ++_hintsUsed;
+  ++_hintsShown;
+  if (animator) animator->Play("HintsPopup.PopupHide");
+  ShowHintStep();
+  AnalyticsManager::LogEvent(EventID::clicked_hint, {MakePair("hint_cost", std::to_string(price))});
+  PlayGamesManager& games = PlayGamesManager::Instance();
+  games.IncreaseAchievement(Tovel::GPGSIds::achievement_its_okay, 1);
+  games.IncreaseAchievement(Tovel::GPGSIds::achievement_the_amulet_of_support, 1);
+  games.IncreaseAchievement(Tovel::GPGSIds::achievement_you_need_to_try_harder, 1);
+}
+
+void GameMenuController::GUI_CancelBuyHints() {
+  if (Animator* animator = Anim()) animator->Play("HintsPopup.PopupHide");
+}
+
+void GameMenuController::GUI_NextHints() {
+  HintsContainer* hints = Hints();
+  if (!hints) return;
+  if (_hintsShown < static_cast<std::int32_t>(hints->GetTransform().ChildCount())) {
+    ++_hintsShown;
+    if (_hintsShown > _hintsUsed) {
+      // Not bought yet: offer it.
+      if (Animator* animator = Anim()) animator->Play("HintsPopup.PopupShow");
+      --_hintsShown;
+    }
+  }
+  ShowHintStep();
+}
+
+void GameMenuController::GUI_PrevHints() {
+  if (!Hints()) return;
+  if (_hintsShown > 1) --_hintsShown;
+  ShowHintStep();
+}
+
+void GameMenuController::GUI_HideAllHints() {
+  if (HintsContainer* hints = Hints()) hints->ShowHintsBlock(0);
+}
+
+void GameMenuController::GUI_TutorialNext() {
+  Animator* animator = Anim();
+  if (!animator || _tutorial.lines.empty()) return;
+  const std::int32_t index = animator->GetInteger("tutorial") + 1;
+  if (index < static_cast<std::int32_t>(_tutorial.lines.size())) {
+    if (Text* t = _tutorialText.Get())
+      t->SetText(_tutorial.lines[static_cast<std::size_t>(index)].text);
+    SetBackKeyTutorialInternal();
+  } else {
+    animator->Play("Tutorial.Hide");
+    if (PreferenceStore* store = Helper::Store()) {
+      store->SetInt(Helper::TutorialKey(ActiveScene()), 0);
+      store->Save();
+    }
+  }
+  animator->SetInteger("tutorial", index);
 }
 
 void GameMenuController::GameEnd() {

@@ -12,8 +12,9 @@
 // load is armed when the video closes or fails to show; the game is suspended while the video is
 // up, so the fade cannot reach its end before then.
 //
-// Not here yet: the tutorial (the check before the first frame, its handlers and the tutorial
-// back-key actions) and the hints; their scene fields are kept so level scenes can set them.
+// Hints are sold one step at a time for crystals and browsed up to the last step bought; the
+// steps themselves are shown by the level's HintsContainer. A level's tutorial is shown line by
+// line until it has been read to its end once (or on every visit with _tutorialAlwaysOn).
 //
 // Our own choices:
 // - A scene name that is not "Level" followed by digits is a content error at set-up; the level
@@ -23,6 +24,12 @@
 //   master" and "seriously".
 // - A disposed advert listener is freed at the next frame, never inside its own event.
 // - The control targets without effect are kept, so scenes that bind them still load.
+// - _hintControls (the hint button and whatever belongs to it) is switched off in the first
+//   frame on a level without a hints container, and the hint handlers do nothing there.
+// - A hint purchase adds one step each to "it's okay", "the amulet of support" and "you need
+//   to try harder".
+// - A tutorial file that does not read, or has no lines, is one content error; the overlay
+//   then stays closed.
 // Main thread only.
 
 #include <cstdint>
@@ -30,6 +37,7 @@
 #include <memory>
 #include <string>
 
+#include "hud/TutorialAsset.h"
 #include "platform/anim/Animator.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Handle.h"
@@ -41,6 +49,8 @@
 namespace tovel {
 
 class GameController;
+class HintsContainer;
+class Object;
 class Registry;
 
 class GameMenuController : public MenuController {
@@ -49,6 +59,7 @@ class GameMenuController : public MenuController {
 
   Ref<GameController> _gameController;
   Ref<Animator> _animator;
+  TutorialAsset _tutorial;
   Ref<Text> _tutorialText;
   std::int32_t _hintsUsed = 0;
   std::int32_t _hintsShown = 0;
@@ -72,6 +83,7 @@ class GameMenuController : public MenuController {
   std::int32_t nextLevelNumber = 0;
   std::int32_t nextChapterNumber = 0;
   std::string isRewarded = "no";
+  Ref<Object> _hintControls;
 
   void Awake() override;
   void Start() override;
@@ -102,7 +114,21 @@ class GameMenuController : public MenuController {
   void BackKeyAnimationPlay();
   void ClearBackKeyAction();
   void SetBackKeyActionOnHintsPopupHide();
+  void SetBackKeyActionTutorial();
+  void SetBackKeyTutorialInternal();
   void SetBackKeyLevelSelect();
+
+  // Hints: the offer, a purchase of one more step, browsing the steps bought, and back to the
+  // level's own blocks.
+  void GUI_ShowHints();
+  void GUI_ConfirmBuyHints();
+  void GUI_CancelBuyHints();
+  void GUI_NextHints();
+  void GUI_PrevHints();
+  void GUI_HideAllHints();
+
+  // The next tutorial line; past the last one the overlay closes and the tutorial is read.
+  void GUI_TutorialNext();
 
   // The level is complete (the end trigger's count is at zero or below). No guard: every call
   // rewards and reports again.
@@ -121,6 +147,12 @@ class GameMenuController : public MenuController {
   void ProcessBackKey();
   // Parses "Level" + digits strictly into the numbers of this level and the next.
   void ReadLevelNumbers(const std::string& sceneName);
+  void TutorialCheck();
+  HintsContainer* Hints() const;
+  // Writes the counter and shows the steps up to the one on display.
+  void ShowHintStep();
+
+  bool _hintControlsChecked = false;
 
   std::unique_ptr<Vantor::Ads::RewardedVideoListener> _retiredListener;
 };

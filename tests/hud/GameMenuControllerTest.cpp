@@ -3,146 +3,17 @@
 // next-level control with and without its advert (the local ad service). Scene changes run
 // through the HUD's own fade, whose end executes the armed load, as in the game.
 
-#include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
-#include <gmock/gmock.h>
-#include <nlohmann/json.hpp>
-
-#include "../level/LevelFixture.h"
-#include "hud/GameMenuController.h"
-#include "menus/Helper.h"
-#include "menus/MainMenuController.h"
-#include "platform/anim/AnimTypes.h"
-#include "platform/anim/Animator.h"
-#include "platform/services/AdService.h"
-#include "platform/services/LocalAdService.h"
-#include "platform/ui/Text.h"
-#include "services/EventID.h"
+#include "HudFixture.h"
 
 namespace tovel::testing {
 namespace {
 
-using nlohmann::json;
 using ::testing::ElementsAre;
-using ::testing::Pair;
 
-// Every state the HUD plays; each fade executes the armed load at its end.
-const char* kHudController = R"({
-  "parameters": [{"name": "star", "type": "int"}, {"name": "state", "type": "int"}],
-  "clips": [{"name": "Idle", "length": 1},
-            {"name": "Fade", "length": 0.25, "events": [{"time": 0.25, "operation": "ExcuteLoadScene"}]}],
-  "layers": [
-    {"name": "Base Layer", "default": "Idle",
-     "states": [{"name": "Idle", "clip": "Idle", "loop": true}, {"name": "EndLevel", "clip": "Idle"}]},
-    {"name": "Pause", "default": "Idle",
-     "states": [{"name": "Idle", "clip": "Idle", "loop": true}, {"name": "Pause", "clip": "Idle"}]},
-    {"name": "Fader", "default": "Idle",
-     "states": [{"name": "Idle", "clip": "Idle", "loop": true},
-                {"name": "ScreenWhiteFadeIn", "clip": "Fade"},
-                {"name": "ScreenBlackFadeIn", "clip": "Fade"}]}]
-})";
-
-class GameMenuControllerTest : public LevelTest {
- protected:
-  GameMenuControllerTest() {
-    content.Write("anim/hud.json", kHudController);
-    MainMenuController::__lastState.clear();
-    services_detail::ResetAdEventsForTesting();
-    settings.Override(LocalAdService::kVideoSecondsSetting, "0.05");
-  }
-  ~GameMenuControllerTest() override {
-    MainMenuController::__lastState.clear();
-    services_detail::ResetAdEventsForTesting();
-  }
-
-  // The sample level with a HUD (texts included) and, when `adLevels`, an ad manager and a
-  // tracker that makes every level an ad level.
-  std::string LevelWithHud(bool adLevels = false) {
-    json level = json::parse(sampleLevel);
-    json texts = json::array();
-    json fields = {{"_levelText", {{"ref", "levelText"}}},
-                   {"_coinsText", {{"ref", "coins"}}},
-                   {"_coinsResizerText", {{"ref", "coinsResizer"}}},
-                   {"_endLevelCoinText", {{"ref", "endCoins"}}}};
-    for (const char* id : {"levelText", "coins", "coinsResizer", "endCoins"}) {
-      texts.push_back(
-          {{"name", id}, {"id", id}, {"components", json::array({{{"type", "Text"}}})}});
-    }
-    level["objects"].push_back(
-        {{"name", "HUD"},
-         {"components",
-          json::array({{{"type", "GameMenuController"}, {"fields", fields}},
-                       {{"type", "Animator"}, {"fields", {{"_controller", "anim/hud.json"}}}}})},
-         {"children", texts}});
-    if (adLevels) {
-      level["objects"].push_back(
-          {{"name", "Ads"},
-           {"components",
-            json::array({{{"type", "AdManager"}, {"fields", {{"AndroidAppKey", "85460dcd"}}}},
-                         {{"type", "AdDisplayTracker"},
-                          {"fields", {{"StartIndex", 0}, {"EveryXLevels", 1}}}}})}});
-    }
-    return level.dump();
-  }
-  void LoadHud(const std::string& name, bool adLevels = false) {
-    // The ad manager initialises the ad service in the level's first frame.
-    if (runtimeGone) {
-      RestartRuntime();
-      runtimeGone = false;
-    }
-    runtime().Services().settings = &settings;
-    runtime().Services().ads = &ads;
-    Load(name, LevelWithHud(adLevels));
-    // Animators and scene activation take part in the frame, as in the game.
-    InstallAnimatorStage(runtime());
-    SceneManager* manager = scenes.get();
-    runtime().Stages().sceneActivation = [manager] { manager->ActivatePending(); };
-    Step();
-  }
-
-  GameMenuController& Hud() { return *GameMenuController::__gameplayInstance; }
-  std::string TextOf(const std::string& name) { return Find(name).GetComponent<Text>()->GetText(); }
-  std::string Layer(int layer) { return Hud().GetComponent<Animator>()->StateName(layer); }
-  void PressBack() {
-    input().Push(InputEvent::KeyDown(Key::Escape));
-    Step();
-    input().Push(InputEvent::KeyUp(Key::Escape));
-    Step();
-  }
-  // Runs frames until the active scene is `name` (with a HUD other than `oldHud`, when given);
-  // the advert plays in wall-clock time, so this waits up to 10 s of it.
-  bool ReachScene(const std::string& name, Id oldHud = 0) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-      GameMenuController* hud = GameMenuController::__gameplayInstance.Get();
-      if (scenes->ActiveSceneName() == name && (!oldHud || (hud && hud->GetId() != oldHud))) {
-        return true;
-      }
-      Step();
-    }
-    return false;
-  }
-  std::vector<Vantor::Pairs> EventsOf(EventID id) const {
-    std::vector<Vantor::Pairs> found;
-    for (const auto& [event, params] : provider->events) {
-      if (event != id) continue;
-      // Without the advertising identifier's pair, which the analytics layer adds to each.
-      Vantor::Pairs own;
-      for (const Vantor::StringPair& p : params) {
-        if (p.first != "gadid") own.push_back(p);
-      }
-      found.push_back(own);
-    }
-    return found;
-  }
-  static Vantor::StringPair P(std::string key, std::string value) { return {key, value}; }
-
-  Settings settings;
-  LocalAdService ads;
-};
+using GameMenuControllerTest = HudTest;
 
 TEST_F(GameMenuControllerTest, TheSceneNameGivesTheCaptionAndTheAnalyticsValues) {
   struct Case {
@@ -286,7 +157,7 @@ TEST_F(GameMenuControllerTest, TheNextLevelControlGoesOnOrBackToTheMenu) {
     const std::string nextTutorial =
         c.scene == "Level0101" ? "TutorialLevel0102" : "TutorialLevel0110";
     prefs.SetInt(nextTutorial, 1);
-    LoadHud(c.scene, c.adLevel);
+    LoadHud(c.scene, HudLevel::AdLevels(c.adLevel));
     Hud().BackOrNextLevel();
     EXPECT_THAT(EventsOf(EventID::clicked_nextgame), ::testing::SizeIs(1));
     EXPECT_TRUE(ReachScene(c.reached));
