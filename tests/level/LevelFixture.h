@@ -86,9 +86,14 @@ class LevelTest : public RuntimeTest {
     RegisterAllTypes(registry());
     registry().Register<RecordingProvider>("RecordingProvider");
     const std::filesystem::path source = std::filesystem::path(TOVEL_SOURCE_DIR) / "content";
-    for (const char* shared : {"prefabs", "sounds", "config", "materials", "physics.json"}) {
+    // The sample level's HUD takes its animator and sprites from ui/, its tutorial from
+    // text/tutorials/; text/ itself stays the test's, which writes tutorials of its own there.
+    for (const char* shared : {"prefabs", "sounds", "config", "materials", "physics.json", "ui"}) {
       std::filesystem::create_directory_symlink(source / shared, content.Dir() / shared);
     }
+    std::filesystem::create_directory(content.Dir() / "text");
+    std::filesystem::create_directory_symlink(source / "text/tutorials",
+                                              content.Dir() / "text/tutorials");
     // The game loads its service identifiers at start; tables of expected reports use them.
     Assets game(source.string());
     std::string error;
