@@ -66,9 +66,8 @@ TEST_F(HudPrefabTest, TheLevelEndShowsThePanelWithThreeStarsTheAwardAndTheNewBal
   EXPECT_EQ(Layer(kBaseLayer), "EndLevel");
   EXPECT_TRUE(In("EndPanel/Window/Next").ActiveInHierarchy());
   for (const char* star : {"1", "2", "3"}) {
-    const Vec3 scale = In(std::string("EndPanel/Window/Stars/") + star + "/Gold")
-                           .GetTransform()
-                           .LocalScale();
+    const Vec3 scale =
+        In(std::string("EndPanel/Window/Stars/") + star + "/Gold").GetTransform().LocalScale();
     EXPECT_NEAR(scale.x, 1, 1e-4) << star;
     EXPECT_NEAR(scale.y, 1, 1e-4) << star;
   }
