@@ -71,7 +71,12 @@ class GameMenuControllerTest : public LevelTest {
       texts.push_back(
           {{"name", id}, {"id", id}, {"components", json::array({{{"type", "Text"}}})}});
     }
-    level["objects"].push_back(
+    // The HUD stands in for the sample's own bare one.
+    json& objects = level["objects"];
+    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                 [](const json& o) { return o["name"] == "HUD"; }),
+                  objects.end());
+    objects.push_back(
         {{"name", "HUD"},
          {"components",
           json::array({{{"type", "GameMenuController"}, {"fields", fields}},
