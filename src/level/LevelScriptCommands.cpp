@@ -9,6 +9,8 @@
 #include <glm/geometric.hpp>
 
 #include "level/BlockInvariants.h"
+#include "level/GameController.h"
+#include "level/GameValue.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/ScriptExtensions.h"
 #include "platform/app/ScriptScene.h"
@@ -223,6 +225,53 @@ class BlockInvariantsCheck : public RegisteredCheck {
   mutable BlockInvariants _invariants;  // only its list of blocks, kept between evaluations
 };
 
+// `game-state play|pause|end`: the state the live level controller's state machine is in, so a
+// script can tell a finished level (the end state, entered the tick after the last goal held)
+// from one still being played.
+class GameStateCheck : public RegisteredCheck {
+ public:
+  bool Parse(ScriptArgs& args) override {
+    int word = 0;
+    if (!args.Keyword("the state", {"play", "pause", "end"}, word)) return false;
+    const std::int32_t states[] = {GameValue::GAME_STATE_PLAY, GameValue::GAME_STATE_PAUSE,
+                                   GameValue::GAME_STATE_END};
+    _state = states[word];
+    return true;
+  }
+
+  bool Evaluate(const ScriptScene&, std::string& found) const override {
+    const GameController* game = GameController::__gameplayInstance.Get();
+    if (!game) {
+      found = "there is no level controller";
+      return false;
+    }
+    if (!game->IsReady()) {
+      found = "the level controller did not set its level up";
+      return false;
+    }
+    const std::int32_t state = game->_stateManager->GetCurrentState();
+    if (state == _state) return true;
+    found = fmt::format("the level controller is in {}", StateName(state));
+    return false;
+  }
+
+ private:
+  static std::string StateName(std::int32_t state) {
+    switch (state) {
+      case GameValue::GAME_STATE_PLAY:
+        return "play (1)";
+      case GameValue::GAME_STATE_PAUSE:
+        return "pause (2)";
+      case GameValue::GAME_STATE_END:
+        return "end (3)";
+      default:
+        return state < 0 ? std::string("no state yet") : fmt::format("the state {}", state);
+    }
+  }
+
+  std::int32_t _state = 0;
+};
+
 }  // namespace
 
 void RegisterLevelScriptCommands(ScriptExtensions& extensions) {
@@ -230,6 +279,7 @@ void RegisterLevelScriptCommands(ScriptExtensions& extensions) {
   extensions.RegisterCheck<TurnsCheck>("turns");
   extensions.RegisterCheck<BlockCheck>("block");
   extensions.RegisterCheck<BlockInvariantsCheck>("block-invariants");
+  extensions.RegisterCheck<GameStateCheck>("game-state");
 }
 
 }  // namespace tovel

@@ -59,8 +59,9 @@ struct DragCase {
 
 class BlockDragTest : public LevelTest {
  protected:
-  // The sample level with its board, blocks and links replaced: cells from -1 to 5 on both axes
-  // around one block at kStart, the target cell of `raised` (if any) one higher on a solid step.
+  // The sample level with its board, blocks, links and goals replaced: cells from -1 to 5 on both
+  // axes around one block at kStart, the target cell of `raised` (if any) one higher on a solid
+  // step.
   std::string Board(bool twoCubes, const Vec3* raised) {
     json scene = json::parse(sampleLevel);
     json& objects = scene["objects"];
@@ -86,6 +87,7 @@ class BlockDragTest : public LevelTest {
                       {"name", "Moved"},
                       {"position", {kStart.x, kStart.y, kStart.z}}}});
     (*Named(objects, "Links"))["components"] = json::array();
+    (*Named(objects, "Goals"))["children"] = json::array();  // they name the blocks taken out
     return scene.dump();
   }
 

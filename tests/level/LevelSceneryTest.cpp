@@ -1,6 +1,7 @@
 // The levels' scenery is as solid as it looks: every piece that stands on the board where blocks
-// go (anything drawn over the cells that reaches above their floor, not part of a block) has a
-// solid box on the solid layer around it, so no block is pushed into it or turned into it.
+// go (anything drawn over the cells that reaches above their floor, not part of a block, and not
+// a mark lying flat on a floor) has a solid box on the solid layer around it, so no block is
+// pushed into it or turned into it.
 
 #include <algorithm>
 #include <filesystem>
@@ -36,6 +37,9 @@ Box CellBoxOf(const Transform& t) {
   return box;
 }
 
+// How far above its cell's floor a block's rounded cube begins.
+constexpr float kBlockBottomGap = 0.02f;
+
 class LevelSceneryTest : public LevelTest {};
 
 TEST_F(LevelSceneryTest, EverySolidLookingPieceOnTheBoardIsSolid) {
@@ -54,15 +58,25 @@ TEST_F(LevelSceneryTest, EverySolidLookingPieceOnTheBoardIsSolid) {
     text << in.rdbuf();
     Load(name, text.str());
 
-    // The board: the cells' extent, and the floor a block stands on (half a cell under them).
+    // The board: the cells' extent, and the floor a block stands on (half a cell under them),
+    // the lowest and every height a cell has.
     Box board;
     float floor = 1e30f;
+    std::vector<float> floors;
     for (const Object* object : world().HierarchyOrder()) {
       if (object->GetLayer() != GameLayer::kCell || !object->ActiveInHierarchy()) continue;
       const Vec3 at = object->GetTransform().Position();
       board.Add(at);
       floor = std::min(floor, at.y - 0.5f);
+      floors.push_back(at.y - 0.5f);
     }
+    // A mark lying flat on a floor (a goal's tile) stays under the bottom of a block standing
+    // over it, so nothing can meet it.
+    const auto flatOnAFloor = [&floors](const Box& drawn) {
+      return std::any_of(floors.begin(), floors.end(), [&drawn](float f) {
+        return drawn.lo.y >= f - 1e-3f && drawn.hi.y <= f + kBlockBottomGap;
+      });
+    };
     ASSERT_LT(board.lo.x, board.hi.x + 1) << "no cells";
     for (const Object* object : world().HierarchyOrder()) {
       if (!object->ActiveInHierarchy() || object->GetComponent<MeshRenderer>() == nullptr) continue;
@@ -71,7 +85,7 @@ TEST_F(LevelSceneryTest, EverySolidLookingPieceOnTheBoardIsSolid) {
       const Box drawn = CellBoxOf(object->GetTransform());
       const bool overBoard = drawn.hi.x > board.lo.x - 0.5f && drawn.lo.x < board.hi.x + 0.5f &&
                              drawn.hi.z > board.lo.z - 0.5f && drawn.lo.z < board.hi.z + 0.5f;
-      if (!overBoard || drawn.hi.y <= floor + 1e-3f) continue;
+      if (!overBoard || drawn.hi.y <= floor + 1e-3f || flatOnAFloor(drawn)) continue;
       bool solid = false;
       for (const BoxCollider* collider : object->GetComponents<BoxCollider>()) {
         if (!collider->IsActiveAndEnabled() || collider->_isTrigger ||

@@ -1,6 +1,7 @@
 // The game's input-script words (level/LevelScriptCommands), registered as the program
 // registers them: block drags on the stand-in board of tests/support/GestureBoard.h, the turns
-// and block checks, and their mistakes. Without the game's registrations they are unknown.
+// and block checks, the level controller's state, and their mistakes. Without the game's
+// registrations they are unknown.
 
 #include <functional>
 #include <string>
@@ -11,6 +12,8 @@
 #include <glm/geometric.hpp>
 
 #include "app/GameTypes.h"
+#include "level/GameController.h"
+#include "level/GameValue.h"
 #include "platform/app/InputScript.h"
 #include "platform/app/ScriptExtensions.h"
 #include "platform/physics/BoxCollider.h"
@@ -281,6 +284,65 @@ TEST_F(LevelScriptCommandsTest, TurnsAndBlockChecksReadTheWorldRotationAboutTheV
   }
 }
 
+// --- The level's state ---------------------------------------------------------------------------
+
+struct StateCase {
+  const char* check;
+  const char* error;  // "" when it holds
+};
+
+TEST_F(LevelScriptCommandsTest, TheGameStateCheckReadsTheLiveLevelControllersState) {
+  EXPECT_THAT(Play("expect game-state play").error,
+              HasSubstr("expect game-state play: there is no level controller"));
+
+  // A controller whose level lacks its parts never starts its state machine.
+  Object& idle = Make("Idle");
+  idle.AddComponent<GameController>();
+  EXPECT_THAT(Play("wait 1\nexpect game-state play").error,
+              HasSubstr("the level controller did not set its level up"));
+  world().Destroy(idle);
+
+  // The smallest level a controller sets up: the root, its variants and the camera pivots.
+  Object& level = Make("Level");
+  Object& root = Make("TovelRoot", &level);
+  Object& normal = Make("NormalMode", &root);
+  Make("CameraPitch", &Make("CameraYaw", &normal));
+  for (const char* variant : {"ARMode1", "ARMode2", "ARMode3"}) Make(variant, &root);
+  GameController& game = level.AddComponent<GameController>();
+  const struct {
+    std::int32_t state;  // requested before the cases run
+    std::vector<StateCase> cases;
+  } phases[] = {
+      {GameValue::GAME_STATE_PLAY,
+       {{"expect game-state play", ""},
+        {"expect game-state end",
+         "t.script:1: check failed: expect game-state end: the level controller is in play (1)"}}},
+      {GameValue::GAME_STATE_PAUSE,
+       {{"expect game-state pause", ""},
+        {"expect game-state play", "the level controller is in pause (2)"}}},
+      {GameValue::GAME_STATE_END,
+       {{"expect game-state end", ""},
+        {"expect game-state pause", "the level controller is in end (3)"},
+        {"wait-until game-state play within 3", "still not true after 3 frames"}}},
+  };
+  for (const auto& phase : phases) {
+    // The first frame sets the level up; a request takes effect at the next tick.
+    Step(2);
+    game.SetState(phase.state);
+    Step();
+    for (const StateCase& c : phase.cases) {
+      SCOPED_TRACE(c.check);
+      Result result = Play(c.check);
+      if (std::string(c.error).empty()) {
+        ExpectFinished(result);
+      } else {
+        EXPECT_EQ(result.end, StepKind::Failed);
+        EXPECT_THAT(result.error, HasSubstr(c.error));
+      }
+    }
+  }
+}
+
 // --- The language --------------------------------------------------------------------------------
 
 struct ParseErrorCase {
@@ -324,11 +386,15 @@ TEST(LevelScriptCommandsParseTest, MistakesAreReportedWithTheirLine) {
       {"expect block Red 1 2 3 turns 5", "not 5"},
       {"wait-until block Red 1 2 3 turns within 5", "wait-until block: missing the quarter turns"},
       {"expect block-invariants Red", "expect block-invariants: unexpected argument 'Red'"},
+      {"expect game-state", "expect game-state: missing the state"},
+      {"expect game-state over", "the state must be play, pause or end, not 'over'"},
+      {"expect game-state 3", "the state must be play, pause or end, not '3'"},
+      {"expect game-state end now", "expect game-state: unexpected argument 'now'"},
       // Names the game does not register stay unknown, and the list names the game's checks.
       {"expect spin Red 1",
        "expect: unknown check 'spin' (known: log, log-contains, no-log-contains, pref, position, "
        "active, playing, field, text, state, param, interactable, sprite, visible, turns, block, "
-       "block-invariants)"},
+       "block-invariants, game-state)"},
       {"slide Red +x", "unknown command 'slide'"},
   };
   for (const ParseErrorCase& c : cases) {
@@ -360,6 +426,7 @@ TEST(LevelScriptCommandsParseTest, TheGamesWordsParseOnlyWithItsRegistrations) {
        "visible)"},
       {"wait-until turns A 2 within 1s", "t.script:1: wait-until: unknown check 'turns'"},
       {"expect block-invariants", "t.script:1: expect: unknown check 'block-invariants'"},
+      {"wait-until game-state end within 1s", "t.script:1: wait-until: unknown check 'game-state'"},
   };
   for (const KnownCase& c : cases) {
     SCOPED_TRACE(c.line);

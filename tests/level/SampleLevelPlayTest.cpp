@@ -1,6 +1,6 @@
 // The sample level played end to end by the real program, headless, through the script's
 // gestures only: every drag, push, climb, turn and orbit goes through the same input path as a
-// player's finger, and each move's outcome is checked in the script.
+// player's finger, and each move's outcome is checked in the script, up to the level's end.
 
 #include <string>
 
@@ -37,6 +37,20 @@ TEST(SampleLevelPlay, EachMoveSoundsAsItShouldAndARefusalHeldSoundsOnce) {
     ++refusals;
   }
   EXPECT_EQ(refusals, 1u) << r.out;
+}
+
+// The level's solution, move by move: after each stage the blocks stand where that hint step's
+// copies stand, and the last move ends the level (the end state, the level cleared in the save).
+TEST(SampleLevelPlay, TheSolutionEndsTheLevelAndTheHintStepsFollowIt) {
+  const auto r = Play("level0101-solve.script");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("content error:")));
+}
+
+// One move before the end two of the four goals hold: the level goes on and nothing is saved.
+TEST(SampleLevelPlay, OneMoveShortOfTheSolutionTheLevelGoesOn) {
+  const auto r = Play("level0101-short.script");
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST(SampleLevelPlay, AFailedCheckEndsTheRunNamingIt) {

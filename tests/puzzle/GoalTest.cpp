@@ -40,8 +40,8 @@ class StepCounter : public Component {
 class GoalTest : public LevelTest {
  protected:
   StepCounter* counter = nullptr;
-  // The sample level without its link, with `goals` under an end trigger (and `strays` outside
-  // it), and a HUD.
+  // The sample level without its link and its goals, with `goals` under an end trigger (and
+  // `strays` outside it), and a HUD.
   std::string LevelWith(const std::vector<Goal>& goals, const std::vector<Goal>& strays = {}) {
     json level = json::parse(sampleLevel);
     json& root = level["objects"][0]["children"][0];  // TovelRoot
@@ -54,9 +54,15 @@ class GoalTest : public LevelTest {
         }
       }
     }
-    parts.erase(std::remove_if(parts.begin(), parts.end(),
-                               [](const json& p) { return p["name"] == "Links"; }),
-                parts.end());
+    // Its link, its own goals and its HUD make way for the test's.
+    parts.erase(
+        std::remove_if(parts.begin(), parts.end(),
+                       [](const json& p) { return p["name"] == "Links" || p["name"] == "Goals"; }),
+        parts.end());
+    json& objects = level["objects"];
+    objects.erase(std::remove_if(objects.begin(), objects.end(),
+                                 [](const json& o) { return o["name"] == "HUD"; }),
+                  objects.end());
     json end = {{"name", "End"}, {"components", json::array({{{"type", "EndTrigger"}}})}};
     for (const Goal& g : goals) end["children"].push_back(GoalObject(g));
     parts.push_back(end);
