@@ -30,6 +30,13 @@ TEST_P(LevelHud, PauseHintsOfferTutorialAndBackKeyWorkByTheirControls) {
   EXPECT_THAT(r.out, Not(HasSubstr("content error:"))) << r.out;
 }
 
+// The level won by its moves: the end panel, its share button and the way on.
+TEST_P(LevelHud, TheWonLevelShowsTheEndPanelAndItsNextControlLeadsOn) {
+  const ProgramResult r = Play("hud0101-end.script", GetParam());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("content error:"))) << r.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, LevelHud, ::testing::Values("1080x1920", "1080x2520"));
 
 }  // namespace
