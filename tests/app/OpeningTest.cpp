@@ -85,6 +85,17 @@ TEST_P(Opening, TheTitleMenuIsUncoveredAndLaidOutOnTheScreen) {
   EXPECT_GT(crystal.g, crystal.r + 40) << "teal expected";
 }
 
+// From a plain start whose cinematic was seen: the chapter carousel swiped to the locked chapter
+// 2 and back, chapter 1's grid, and its first level, at both screen shapes.
+TEST_P(Opening, TheCarouselAndTheGridLeadToTheFirstLevel) {
+  TempFolder data;
+  const ProgramResult first = RunOpening("opening-skip.script", GetParam(), data.Path());
+  ASSERT_EQ(first.status, 0) << first.out;
+  const ProgramResult r = RunOpening("chapters-first-level.script", GetParam(), data.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("content error")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, Opening, ::testing::Values("1080x1920", "1080x2520"));
 
 // Once the cinematic has been seen, the next start's Play opens the chapter screen.
