@@ -195,7 +195,8 @@ void MainMenuController::UnlockChapterConfirm() {
         Vantor::Ads::PlacementID::DefaultRewardedVideo);
     listener->OnRewardedVideoAdRewarded.Add([this](const AdPlacement& p) { FlagRewarded(p); });
     listener->OnRewardedVideoAdClosed.Add([this] { UnlockChapterCallback(); });
-    listener->OnRewardedVideoAdShowFailed.Add([this](const AdError& e) { UnlockFailedCallback(e); });
+    listener->OnRewardedVideoAdShowFailed.Add(
+        [this](const AdError& e) { UnlockFailedCallback(e); });
   }
   Vantor::Ads::AdManager::ShowRewardedVideo(*listener);
 }

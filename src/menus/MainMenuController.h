@@ -57,8 +57,8 @@
 #include "platform/assets/TextAsset.h"
 #include "platform/core/Asset.h"
 #include "platform/core/Handle.h"
-#include "platform/ui/Text.h"
 #include "platform/services/AdService.h"
+#include "platform/ui/Text.h"
 #include "scenes/MenuController.h"
 #include "services/RewardedVideoListener.h"
 

@@ -9,8 +9,7 @@
 namespace tovel {
 
 void PageIndicator::Register(Registry& registry) {
-  registry.Register<PageIndicator>("PageIndicator")
-      .Operation("SetFocus", &PageIndicator::SetFocus);
+  registry.Register<PageIndicator>("PageIndicator").Operation("SetFocus", &PageIndicator::SetFocus);
 }
 
 void PageIndicator::SetFocus(int index) {

@@ -85,13 +85,21 @@ TEST_F(ChapterCarouselTest, EachButtonTakesItsStateStatusAndFaceFromTheSave) {
        true},
       {"unlocked but its reached key gone", {{"Unlock03", 0}}, "03", "Locked", true},
       {"levels 1 to 4 cleared, 5 open",
-       {{"Chapter03", 0}, {"Unlock03", 0}, {"Level0301", 1}, {"Level0302", 1}, {"Level0303", 1},
-        {"Level0304", 1}, {"Level0305", 0}},
+       {{"Chapter03", 0},
+        {"Unlock03", 0},
+        {"Level0301", 1},
+        {"Level0302", 1},
+        {"Level0303", 1},
+        {"Level0304", 1},
+        {"Level0305", 0}},
        "03",
        "4/9",
        false},
-      {"always unlocked counts its cleared levels", {{"Level0101", 1}, {"Level0102", 1}}, "01",
-       "2/9", false},
+      {"always unlocked counts its cleared levels",
+       {{"Level0101", 1}, {"Level0102", 1}},
+       "01",
+       "2/9",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -138,11 +146,8 @@ TEST_F(ChapterCarouselTest, APressOpensTheGridOffersTheUnlockOrDoesNothing) {
 }
 
 TEST_F(ChapterCarouselTest, ReturningFromALevelPutsTheStripOnItsChapterAtOnceAndKeepsItThere) {
-  FreshSave({{"Chapter06", 0},
-             {"Unlock06", 0},
-             {"Level0601", 1},
-             {"Level0602", 1},
-             {"Level0603", 0}});
+  FreshSave(
+      {{"Chapter06", 0}, {"Unlock06", 0}, {"Level0601", 1}, {"Level0602", 1}, {"Level0603", 0}});
   MainMenuController::SetLastState("Level0603");
   Open("MainMenu");
   EXPECT_FLOAT_EQ(StripX(), -5 * kSpacing) << "no easing from chapter 1";

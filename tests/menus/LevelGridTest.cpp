@@ -87,13 +87,13 @@ TEST_F(LevelGridTest, AChaptersGridShowsItsLevelsOpenClearedOrLocked) {
   };
   const std::vector<Case> cases = {
       {"fresh save", {}, {"open", "locked", "locked", "open"}},
-      {"level 1 cleared", {{"Level0101", 1}, {"Level0102", 0}}, {"cleared", "open", "locked", "open"}},
+      {"level 1 cleared",
+       {{"Level0101", 1}, {"Level0102", 0}},
+       {"cleared", "open", "locked", "open"}},
       {"level 3 cleared",
        {{"Level0101", 1}, {"Level0102", 1}, {"Level0103", 1}, {"Level0104", 0}},
        {"cleared", "cleared", "cleared", "open"}},
-      {"always unlocked and cleared",
-       {{"Level0104", 1}},
-       {"open", "locked", "locked", "cleared"}},
+      {"always unlocked and cleared", {{"Level0104", 1}}, {"open", "locked", "locked", "cleared"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -156,7 +156,7 @@ TEST_F(LevelGridTest, ARewardedVideoUnlocksTheChapterAndAnUnfinishedOneWritesNot
     std::string outcome;
     bool unlocked;
     const char* popup;
-    std::vector<std::string> lines;    // of the advert, in order
+    std::vector<std::string> lines;   // of the advert, in order
     std::vector<std::string> viewed;  // "ad_completed" of each viewed_ad
   };
   const std::vector<Case> cases = {
