@@ -31,7 +31,8 @@ void LevelSelectButton::Register(Registry& registry) {
       .Field("_clearMark", &LevelSelectButton::_clearMark)
       .Field("_lockMark", &LevelSelectButton::_lockMark)
       .Field("_text", &LevelSelectButton::_text)
-      .Operation("CheckUnlocked", &LevelSelectButton::CheckUnlocked);
+      .Operation("CheckUnlocked", &LevelSelectButton::CheckUnlocked)
+      .Operation("LevelSelectOnClick", &LevelSelectButton::LevelSelectOnClick);
 }
 
 std::int32_t LevelSelectButton::LevelNumber() {
@@ -73,6 +74,20 @@ void LevelSelectButton::CheckUnlocked() {
   }
   Show(_clearMark, open && reached && store->GetInt(key) >= 1);
   Show(_lockMark, !open);
+}
+
+void LevelSelectButton::LevelSelectOnClick() {
+  MainMenuController* menu = _mainMenuController.Get();
+  if (!menu) {
+    ReportContentError(*this, "_mainMenuController", "names no main menu controller");
+    return;
+  }
+  const std::int32_t level = LevelNumber();
+  if (level == 0) return;
+  menu->TouchEffect(&GetObject());
+  menu->LoadLevel(level);
+  if (Animator* animator = _animator.Get()) animator->Play("Base Layer.Click");
+  if (Animator* animator = menu->_animator.Get()) animator->Play("Fader.ScreenWhiteFadeIn");
 }
 
 }  // namespace tovel

@@ -6,9 +6,12 @@
 // and shows `_clearMark` when the value is 1 or more (cleared); an absent key makes it not
 // interactable, with the lock shown and the clear mark hidden.
 //
+// The press (`LevelSelectOnClick`, bound to the Button): the touch effect here, the menu arms the
+// level's scene ("Level" + chapter + level, two digits each), "Base Layer.Click" on `_animator`
+// and "Fader.ScreenWhiteFadeIn" on the menu's animator, whose end executes the load.
+//
 // A name that is not a level number, and a missing menu or Button, are one content error each;
-// missing marks or text are skipped. The press (loading the level) comes with the rest of the
-// grid. Main thread only.
+// missing marks, text or animator are skipped. Main thread only.
 
 #include <cstdint>
 
@@ -34,6 +37,7 @@ class LevelSelectButton : public Component {
 
   void Start() override;
   void CheckUnlocked();
+  void LevelSelectOnClick();
 
   // The level number from the object's name; 0 (after one content error) when it is none.
   std::int32_t LevelNumber();

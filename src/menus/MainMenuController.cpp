@@ -12,7 +12,12 @@
 #include "platform/core/Registry.h"
 #include "platform/core/Runtime.h"
 #include "platform/input/Input.h"
+#include "platform/scene/SceneManager.h"
 #include "platform/store/PreferenceStore.h"
+#include "services/AdManager.h"
+#include "services/AnalyticsManager.h"
+#include "services/EventID.h"
+#include "services/Helper.h"
 #include "services/PlayGamesManager.h"
 
 namespace tovel {
@@ -39,7 +44,10 @@ void MainMenuController::Register(Registry& registry) {
       .Operation("ChapterSelectSetIdle", &M::ChapterSelectSetIdle)
       .Operation("SetSelectedStage", &M::SetSelectedStage)
       .Operation("LevelSelectEnter", &M::LevelSelectEnter)
-      .Operation("CheckLevelSelectUnlocked", &M::CheckLevelSelectUnlocked);
+      .Operation("CheckLevelSelectUnlocked", &M::CheckLevelSelectUnlocked)
+      .Operation("LoadLevel", &M::LoadLevel)
+      .Operation("UnlockChapter", &M::UnlockChapter)
+      .Operation("UnlockChapterConfirm", &M::UnlockChapterConfirm);
 }
 
 std::optional<std::int32_t> MainMenuController::ChapterOf(const std::string& sceneName) {
@@ -97,6 +105,7 @@ void MainMenuController::Start() {
 }
 
 void MainMenuController::Update() {
+  _retiredListener.reset();
   const Input& input = Runtime::Current()->GetInput();
   if (input.GetKeyDown(Key::Escape) && !_backKeyAction.empty()) {
     const std::string action = _backKeyAction;
@@ -165,6 +174,87 @@ void MainMenuController::CheckLevelSelectUnlocked() {
   for (const Ref<LevelSelectButton>& button : _levelSelectButtons) {
     if (LevelSelectButton* live = button.Get()) live->CheckUnlocked();
   }
+}
+
+void MainMenuController::OnDestroy() {
+  if (listener) listener->Dispose();
+}
+
+void MainMenuController::LoadLevel(int levelNum) {
+  LoadScene(Helper::LevelKey(_selectedStage, levelNum));
+}
+
+void MainMenuController::UnlockChapter(int chapter) {
+  if (Animator* animator = Anim()) animator->Play("Popup.ChapterUnlockShow");
+  _chapterToUnlock = chapter;
+}
+
+void MainMenuController::UnlockChapterConfirm() {
+  if (!listener) {
+    listener = std::make_unique<Vantor::Ads::RewardedVideoListener>(
+        Vantor::Ads::PlacementID::DefaultRewardedVideo);
+    listener->OnRewardedVideoAdRewarded.Add([this](const AdPlacement& p) { FlagRewarded(p); });
+    listener->OnRewardedVideoAdClosed.Add([this] { UnlockChapterCallback(); });
+    listener->OnRewardedVideoAdShowFailed.Add(
+        [this](const AdError& e) { UnlockFailedCallback(e); });
+  }
+  Vantor::Ads::AdManager::ShowRewardedVideo(*listener);
+}
+
+void MainMenuController::FlagRewarded(const AdPlacement& placement) {
+  isRewarded = true;
+  Log::Format("[AdManager] Success: {0}", placement.placementName);
+}
+
+void MainMenuController::UnlockChapterCallback() {
+  const std::int32_t chapter = _chapterToUnlock;
+  const bool rewarded = isRewarded;
+  if (rewarded) {
+    Log::Line("[AdManager] Reward received. Chapter unlocked");
+    if (Animator* animator = Anim()) animator->Play("Popup.ChapterUnlockHide");
+    PagedScroll* carousel = _chapterSelect.Get();
+    const auto* buttons = carousel ? &carousel->Buttons() : nullptr;
+    ChapterSelectButton* button =
+        buttons && chapter >= 1 && chapter <= static_cast<int>(buttons->size())
+            ? (*buttons)[chapter - 1].Get()
+            : nullptr;
+    if (button) {
+      button->Unlock();
+    } else {
+      ReportContentError(*this, "_chapterSelect",
+                         fmt::format("has no button for chapter {} to open", chapter));
+    }
+    if (PreferenceStore* store = Helper::Store()) {
+      store->SetInt(Helper::UnlockKey(chapter), 0);
+      store->SetInt(Helper::ChapterKey(chapter), 0);
+      store->SetInt(Helper::LevelKey(chapter, 1), 0);
+      store->Save();
+    }
+  } else {
+    if (Animator* animator = Anim()) animator->Play("Popup.NoCoinShow");
+    Log::Line("[AdManager] Error: Video has been closed but not rewarded");
+  }
+  DisposeListener();
+  SceneManager* scenes = Runtime::Current()->Services().scenes;
+  using Vantor::Helper::MakePair;
+  Vantor::Analytics::AnalyticsManager::LogEvent(
+      EventID::viewed_ad,
+      {MakePair("previous_page", scenes ? scenes->ActiveSceneName() : std::string()),
+       MakePair("format", "rewarded_video"), MakePair("ad_completed", rewarded ? "yes" : "no")});
+  isRewarded = false;
+}
+
+void MainMenuController::UnlockFailedCallback(const AdError& error) {
+  if (Animator* animator = Anim()) animator->Play("Popup.NoCoinShow");
+  Log::Format("[AdManager] Error: {0}", error.description);
+  DisposeListener();
+}
+
+void MainMenuController::DisposeListener() {
+  if (!listener) return;
+  // This runs inside the listener's own event: it is freed at the next frame.
+  listener->Dispose();
+  _retiredListener = std::move(listener);
 }
 
 }  // namespace tovel

@@ -3,8 +3,11 @@
 #include "menus/ChapterSelectButton.h"
 #include "menus/CinematicController.h"
 #include "menus/InitializeNewUser.h"
+#include "menus/LevelSelect.h"
 #include "menus/LevelSelectButton.h"
 #include "menus/MainMenuController.h"
+#include "menus/PageIndicator.h"
+#include "menus/PageSelectButton.h"
 #include "menus/PagedScroll.h"
 #include "menus/PlayButtonBehaviour.h"
 #include "menus/SoundToggle.h"
@@ -20,8 +23,11 @@ void RegisterMenusTypes(Registry& registry) {
   PlayButtonBehaviour::Register(registry);
   VantorCheatBuild::Register(registry);
   ChapterSelectButton::Register(registry);
+  PageIndicator::Register(registry);
+  PageSelectButton::Register(registry);
   PagedScroll::Register(registry);
   LevelSelectButton::Register(registry);
+  LevelSelect::Register(registry);
   MainMenuController::Register(registry);
   CinematicController::Register(registry);
 }

@@ -1,6 +1,7 @@
 // The game's opening as a player meets it, from a plain start (no --scene, a fresh data folder):
 // the logo, the loading screen, the title menu, Play, the cinematic and the first level, driven
-// by the scripts in tests/app/scripts through the real input path, at a 9:16 and a 9:21 screen.
+// by the scripts in tests/app/scripts through the real input path, at a 9:16 and a 9:21 screen;
+// then the chapter carousel, the level grid and a chapter's unlock by the local ad service's video.
 
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include "platform/core/Log.h"
+#include "platform/store/SqlitePreferenceStore.h"
 #include "support/Picture.h"
 #include "support/Program.h"
 #include "support/TempFolder.h"
@@ -85,6 +88,17 @@ TEST_P(Opening, TheTitleMenuIsUncoveredAndLaidOutOnTheScreen) {
   EXPECT_GT(crystal.g, crystal.r + 40) << "teal expected";
 }
 
+// From a plain start whose cinematic was seen: the chapter carousel swiped to the locked chapter
+// 2 and back, chapter 1's grid, and its first level, at both screen shapes.
+TEST_P(Opening, TheCarouselAndTheGridLeadToTheFirstLevel) {
+  TempFolder data;
+  const ProgramResult first = RunOpening("opening-skip.script", GetParam(), data.Path());
+  ASSERT_EQ(first.status, 0) << first.out;
+  const ProgramResult r = RunOpening("chapters-first-level.script", GetParam(), data.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("content error")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, Opening, ::testing::Values("1080x1920", "1080x2520"));
 
 // Once the cinematic has been seen, the next start's Play opens the chapter screen.
@@ -95,6 +109,42 @@ TEST(OpeningAgain, PlayOpensTheChaptersOnceTheCinematicWasSeen) {
   const ProgramResult second = RunOpening("opening-again.script", "1080x1920", data.Path());
   EXPECT_EQ(second.status, 0) << second.out;
   EXPECT_THAT(second.out, Not(HasSubstr("content error")));
+}
+
+// A save whose first chapter is finished (chapter 2 reached, not unlocked), made from a plain
+// start through the cinematic.
+void FinishFirstChapter(const std::string& dataDir) {
+  const ProgramResult first = RunOpening("opening-skip.script", "1080x1920", dataDir);
+  ASSERT_EQ(first.status, 0) << first.out;
+  Log log;
+  std::unique_ptr<SqlitePreferenceStore> store = SqlitePreferenceStore::OpenInFolder(dataDir, log);
+  ASSERT_TRUE(store);
+  for (int level = 1; level <= 9; ++level) store->SetInt("Level010" + std::to_string(level), 1);
+  store->SetInt("Chapter02", 0);
+  store->Save();
+}
+
+// The unlock offer of a reached chapter through the local ad service's video: watched to the
+// end it opens the chapter and its first level (whose scene does not exist yet, so its press
+// leaves the menu where it is); closed early it shows the note and writes nothing.
+TEST(ChapterUnlock, AWatchedVideoOpensTheChapterAndAClosedOneShowsTheNote) {
+  struct Case {
+    const char* script;
+    const char* outcome;
+  };
+  for (const Case& c : {Case{"chapters-unlock.script", "rewarded"},
+                        Case{"chapters-no-video.script", "closedEarly"}}) {
+    SCOPED_TRACE(c.script);
+    TempFolder data;
+    FinishFirstChapter(data.Path());
+    const ProgramResult r =
+        RunTovel(std::string("run --size 1080x1920 --set ads.videoSeconds=0.1") +
+                     " --set ads.outcome=" + c.outcome + " --script " + Script(c.script) +
+                     " --data-dir " + data.Path(),
+                 "content");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_THAT(r.out, Not(HasSubstr("content error")));
+  }
 }
 
 }  // namespace

@@ -211,16 +211,16 @@ TEST_F(MainMenuTest, ChapterSelectSetIdlePutsEveryChapterButtonBackToIdle) {
   SeenCinematic();
   Open("MainMenu");
   for (const char* chapter : {"01", "02"}) {
-    Child("Menu", std::string("Chapters/") + chapter)
+    Child("Menu", std::string("Carousel/Chapters/") + chapter)
         .GetComponent<Animator>()
         ->Play("Base Layer.OnClick");
   }
   Step();
-  ASSERT_EQ(State(Child("Menu", "Chapters/02")), "OnClick");
+  ASSERT_EQ(State(Child("Menu", "Carousel/Chapters/02")), "OnClick");
   ASSERT_TRUE(Call(Menu(), "ChapterSelectSetIdle"));
   Step();
-  EXPECT_EQ(State(Child("Menu", "Chapters/01")), "Idle");
-  EXPECT_EQ(State(Child("Menu", "Chapters/02")), "Idle");
+  EXPECT_EQ(State(Child("Menu", "Carousel/Chapters/01")), "Idle");
+  EXPECT_EQ(State(Child("Menu", "Carousel/Chapters/02")), "Idle");
 }
 
 TEST_F(MainMenuTest, AShortTitleListIsOneContentErrorNamingTheSceneTheObjectAndTheField) {

@@ -2,13 +2,17 @@
 // The menus' scenes as the game runs them: a fixture content folder (tests/menus/content: a
 // main menu, the cinematic, the first level, their animators and texts), the engine's and the
 // game's component types, the scene manager, the animator stage, audio on the null backend, a
-// games service that counts its sign-in queries, and a preference store kept on disk, so a
-// restart (a new runtime) reads what the last one saved.
+// games service that counts its sign-in queries, a preference store kept on disk, so a
+// restart (a new runtime) reads what the last one saved, the UI's layout and pointer routing on
+// a 1080 x 1920 screen, the local ad service with short videos, and an analytics provider that
+// keeps every event.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "menus/Helper.h"
 #include "menus/MainMenuController.h"
@@ -18,11 +22,17 @@
 #include "platform/anim/Animator.h"
 #include "platform/app/EngineTypes.h"
 #include "platform/assets/Assets.h"
+#include "platform/assets/Settings.h"
 #include "platform/audio/Audio.h"
 #include "platform/scene/SceneManager.h"
+#include "platform/services/AdService.h"
 #include "platform/services/GamesService.h"
+#include "platform/services/LocalAdService.h"
 #include "platform/store/SqlitePreferenceStore.h"
+#include "platform/ui/UiLayout.h"
 #include "scenes/ScenesTypes.h"
+#include "services/AnalyticsManager.h"
+#include "services/AnalyticsProviderBase.h"
 #include "support/Harness.h"
 #include "support/TempFolder.h"
 
@@ -42,6 +52,21 @@ class CountingGamesService final : public GamesService {
   mutable int signedInQueries = 0;
 };
 
+// Keeps every analytics event with its parameters, without the advertising identifier's pair.
+class KeepingProvider : public Vantor::Analytics::AnalyticsProviderBase {
+ public:
+  KeepingProvider() { m_State.store(State::Initialized); }
+  std::string_view ClassName() const override { return "KeepingProvider"; }
+  void LogEvent(EventID id, Vantor::Pairs params) override {
+    Vantor::Pairs own;
+    for (const Vantor::StringPair& p : params) {
+      if (p.first != "gadid") own.push_back(p);
+    }
+    events.push_back({id, std::move(own)});
+  }
+  std::vector<std::pair<EventID, Vantor::Pairs>> events;
+};
+
 class MenuSceneTest : public RuntimeTest {
  protected:
   MenuSceneTest() : contentRoot(std::string(TOVEL_SOURCE_DIR) + "/tests/menus/content") {
@@ -51,7 +76,12 @@ class MenuSceneTest : public RuntimeTest {
     // The values a level leaves for the menu live for the whole process.
     MainMenuController::__lastState.clear();
     PagedScroll::__lastStage = 0;
+    settings.Override(LocalAdService::kVideoSecondsSetting, "0.05");
     Begin();
+  }
+  ~MenuSceneTest() override {
+    Vantor::Analytics::detail::ResetAnalyticsManagerForTesting();
+    services_detail::ResetAdEventsForTesting();
   }
   void TearDown() override {
     End();
@@ -115,6 +145,10 @@ class MenuSceneTest : public RuntimeTest {
   std::unique_ptr<SqlitePreferenceStore> store;
   std::unique_ptr<Audio> audio;
   std::unique_ptr<SceneManager> scenes;
+  Settings settings;
+  LocalAdService ads;
+  std::unique_ptr<UiLayout> ui;
+  KeepingProvider* analytics = nullptr;  // on a persistent object of the runtime
 
  private:
   void Begin() {
@@ -124,7 +158,9 @@ class MenuSceneTest : public RuntimeTest {
     audio = std::make_unique<Audio>(runtime());
     InstallAnimatorStage(runtime());
     BuildList list;
-    for (const char* name : {"MainMenu", "Cinematic", "Level0101", "BadTexts"}) list.Add(name);
+    for (const char* name : {"MainMenu", "Cinematic", "Level0101", "BadTexts", "Level0207"}) {
+      list.Add(name);
+    }
     scenes = std::make_unique<SceneManager>(runtime(), registry(), assets.get(), contentRoot, list);
     RuntimeServices& services = runtime().Services();
     services.preferences = store.get();
@@ -132,9 +168,23 @@ class MenuSceneTest : public RuntimeTest {
     services.games = &games;
     services.scenes = scenes.get();
     runtime().Stages().sceneActivation = [this] { scenes->ActivatePending(); };
+    services.settings = &settings;
+    services.ads = &ads;
+    ads.Init("menu-test", {"rewardedvideo"});
+    ui = std::make_unique<UiLayout>(runtime());
+    input().Push(InputEvent::ScreenSize(1080, 1920));
+    Vantor::Analytics::detail::ResetAnalyticsManagerForTesting();
+    services_detail::ResetAdEventsForTesting();
+    Object& keeper = world().CreateObject("Analytics");
+    keeper.MarkPersistent();
+    analytics = &keeper.AddComponent<KeepingProvider>();
+    Vantor::Analytics::AnalyticsManager::AddAnalyticsProvider(*analytics);
   }
-  // The audio unplugs itself from the runtime, so it goes before it.
-  void End() { audio.reset(); }
+  // The audio and the layout unplug themselves from the runtime, so they go before it.
+  void End() {
+    ui.reset();
+    audio.reset();
+  }
 };
 
 }  // namespace tovel::testing
