@@ -59,7 +59,7 @@ struct DragCase {
 
 class BlockDragTest : public LevelTest {
  protected:
-  // The sample level with its board, blocks, links and goals replaced: cells from -1 to 5 on both
+  // The sample level without its HUD, with its board, blocks, links and goals replaced: cells from -1 to 5 on both
   // axes around one block at kStart, the target cell of `raised` (if any) one higher on a solid
   // step.
   std::string Board(bool twoCubes, const Vec3* raised) {
@@ -87,7 +87,12 @@ class BlockDragTest : public LevelTest {
                       {"name", "Moved"},
                       {"position", {kStart.x, kStart.y, kStart.z}}}});
     (*Named(objects, "Links"))["components"] = json::array();
-    (*Named(objects, "Goals"))["children"] = json::array();  // they name the blocks taken out
+    // The goals name the blocks taken out; without them the level needs no HUD, and a drag
+    // does not need one (leaving it out keeps each of the many cases quick).
+    *Named(objects, "Goals") = {{"name", "Goals"}};
+    for (auto it = objects.begin(); it != objects.end();) {
+      it = it->value("name", "") == "HUD" ? objects.erase(it) : it + 1;
+    }
     return scene.dump();
   }
 
