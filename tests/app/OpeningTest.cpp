@@ -89,8 +89,9 @@ TEST_P(Opening, TheTitleMenuIsUncoveredAndLaidOutOnTheScreen) {
 }
 
 // From a plain start whose cinematic was seen: the chapter carousel swiped to the locked chapter
-// 2 and back, chapter 1's grid, and its first level, at both screen shapes.
-TEST_P(Opening, TheCarouselAndTheGridLeadToTheFirstLevel) {
+// 2 and back, chapter 1's grid, its first level played to its end, and back in the grid with
+// level 1 cleared and level 2 open, at both screen shapes.
+TEST_P(Opening, TheCarouselAndTheGridLeadToTheFirstLevelAndBack) {
   TempFolder data;
   const ProgramResult first = RunOpening("opening-skip.script", GetParam(), data.Path());
   ASSERT_EQ(first.status, 0) << first.out;
