@@ -50,17 +50,20 @@ std::int32_t LevelSelectButton::LevelNumber() {
   return 0;
 }
 
+MainMenuController* LevelSelectButton::Menu() {
+  MainMenuController* menu = _mainMenuController.Get();
+  if (!menu) ReportContentError(*this, "_mainMenuController", "names no main menu controller");
+  return menu;
+}
+
 void LevelSelectButton::Start() {
   const std::int32_t level = LevelNumber();
   if (Text* text = _text.Get(); text && level > 0) text->SetText(std::to_string(level));
 }
 
 void LevelSelectButton::CheckUnlocked() {
-  MainMenuController* menu = _mainMenuController.Get();
-  if (!menu) {
-    ReportContentError(*this, "_mainMenuController", "names no main menu controller");
-    return;
-  }
+  MainMenuController* menu = Menu();
+  if (!menu) return;
   const std::int32_t level = LevelNumber();
   if (level == 0) return;
   const std::string key = Helper::LevelKey(menu->GetSelectedStage(), level);
@@ -77,11 +80,8 @@ void LevelSelectButton::CheckUnlocked() {
 }
 
 void LevelSelectButton::LevelSelectOnClick() {
-  MainMenuController* menu = _mainMenuController.Get();
-  if (!menu) {
-    ReportContentError(*this, "_mainMenuController", "names no main menu controller");
-    return;
-  }
+  MainMenuController* menu = Menu();
+  if (!menu) return;
   const std::int32_t level = LevelNumber();
   if (level == 0) return;
   menu->TouchEffect(&GetObject());

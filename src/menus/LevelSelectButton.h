@@ -45,6 +45,9 @@ class LevelSelectButton : public Component {
   static void Register(Registry& registry);
 
  private:
+  // The menu, or null after a content error naming the field.
+  MainMenuController* Menu();
+
   bool _reportedName = false;
 };
 

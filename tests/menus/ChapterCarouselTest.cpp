@@ -24,12 +24,6 @@ const Vec2 kCentre{540.0f, 960.0f};
 
 class ChapterCarouselTest : public MenuSceneTest {
  protected:
-  void FreshSave(const std::vector<std::pair<std::string, int>>& keys = {}) {
-    Helper::InitSaveData(0);
-    store->DeleteKey(Helper::kCinematicPlayKey);
-    for (const auto& [key, value] : keys) store->SetInt(key, value);
-    store->Save();
-  }
   Object& Menu() { return Find("Menu"); }
   PagedScroll& Strip() { return *Child("Menu", "Carousel/Chapters").GetComponent<PagedScroll>(); }
   ChapterSelectButton& Chapter(const std::string& name) {

@@ -25,12 +25,6 @@ using ::testing::IsEmpty;
 
 class LevelGridTest : public MenuSceneTest {
  protected:
-  void FreshSave(const std::vector<std::pair<std::string, int>>& keys = {}) {
-    Helper::InitSaveData(0);
-    store->DeleteKey(Helper::kCinematicPlayKey);
-    for (const auto& [key, value] : keys) store->SetInt(key, value);
-    store->Save();
-  }
   Object& Menu() { return Find("Menu"); }
   MainMenuController& Controller() { return *Menu().GetComponent<MainMenuController>(); }
   Object& Level(const std::string& name) { return Child("Menu", "LevelSelect/Grid/" + name); }

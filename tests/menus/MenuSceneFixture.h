@@ -90,6 +90,14 @@ class MenuSceneTest : public RuntimeTest {
     store.reset();
   }
 
+  // A save as a new player's, past the cinematic, with `keys` written over it.
+  void FreshSave(const std::vector<std::pair<std::string, int>>& keys = {}) {
+    Helper::InitSaveData(0);
+    store->DeleteKey(Helper::kCinematicPlayKey);
+    for (const auto& [key, value] : keys) store->SetInt(key, value);
+    store->Save();
+  }
+
   // A new start of the game on the same data folder.
   void Restart() {
     End();
