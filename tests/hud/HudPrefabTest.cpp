@@ -39,14 +39,7 @@ class HudPrefabTest : public HudTest {
     Step(30);  // the start fader lifts
   }
   Object& In(const std::string& path) {
-    Transform* at = &Hud().GetObject().GetTransform();
-    std::size_t from = 0;
-    while (at && from <= path.size()) {
-      std::size_t slash = path.find('/', from);
-      if (slash == std::string::npos) slash = path.size();
-      at = at->FindChild(path.substr(from, slash - from));
-      from = slash + 1;
-    }
+    Transform* at = Hud().GetObject().GetTransform().FindPath(path);
     TOVEL_ASSERT(at, "the HUD prefab has no such object");
     return at->GetObject();
   }

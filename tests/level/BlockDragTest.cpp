@@ -59,9 +59,9 @@ struct DragCase {
 
 class BlockDragTest : public LevelTest {
  protected:
-  // The sample level without its HUD, with its board, blocks, links and goals replaced: cells from -1 to 5 on both
-  // axes around one block at kStart, the target cell of `raised` (if any) one higher on a solid
-  // step.
+  // The sample level without its HUD, with its board, blocks, links and goals replaced: cells from
+  // -1 to 5 on both axes around one block at kStart, the target cell of `raised` (if any) one
+  // higher on a solid step.
   std::string Board(bool twoCubes, const Vec3* raised) {
     json scene = json::parse(sampleLevel);
     json& objects = scene["objects"];

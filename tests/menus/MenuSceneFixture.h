@@ -119,14 +119,7 @@ class MenuSceneTest : public RuntimeTest {
     return *object;
   }
   Object& Child(const std::string& parent, const std::string& path) {
-    Transform* at = &Find(parent).GetTransform();
-    std::size_t from = 0;
-    while (at && from <= path.size()) {
-      std::size_t slash = path.find('/', from);
-      if (slash == std::string::npos) slash = path.size();
-      at = at->FindChild(path.substr(from, slash - from));
-      from = slash + 1;
-    }
+    Transform* at = Find(parent).GetTransform().FindPath(path);
     TOVEL_ASSERT(at, "the fixture scene has no such child");
     return at->GetObject();
   }
