@@ -165,7 +165,7 @@ struct LevelFile {
 std::vector<LevelCell> LevelPartCells(const LevelBlock& block, LevelCell at, std::int32_t turns);
 
 // Reads a level from its text. `file` is the name messages show ("content/levels/x.level").
-// On a fault returns false with the one message in `error`; `out` is then unspecified.
+// On a fault returns false with the one message in `error`; `out` then holds no usable level.
 bool ReadLevelText(std::string_view file, std::string_view text, LevelFile& out,
                    std::string& error);
 
