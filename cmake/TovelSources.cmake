@@ -41,6 +41,6 @@ list(SORT TOVEL_PORTABLE_SOURCES)
 file(GLOB_RECURSE TOVEL_GAME_SOURCES RELATIVE "${TOVEL_ROOT}" ${tovel_glob_flags}
   "${TOVEL_ROOT}/src/puzzle/*.cpp" "${TOVEL_ROOT}/src/level/*.cpp" "${TOVEL_ROOT}/src/hud/*.cpp"
   "${TOVEL_ROOT}/src/menus/*.cpp" "${TOVEL_ROOT}/src/scenes/*.cpp"
-  "${TOVEL_ROOT}/src/services/*.cpp")
+  "${TOVEL_ROOT}/src/services/*.cpp" "${TOVEL_ROOT}/src/levels/*.cpp")
 list(APPEND TOVEL_GAME_SOURCES src/app/GameTypes.cpp)
 list(SORT TOVEL_GAME_SOURCES)
