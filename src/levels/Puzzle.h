@@ -25,10 +25,14 @@ inline Cell operator-(Cell a, Cell b) { return {a.x - b.x, a.y - b.y, a.z - b.z}
 // A quarter turn is clockwise seen from above (+z goes to +x), as the blocks turn in the game.
 inline Cell Turned(Cell c, int turns) {
   switch (((turns % 4) + 4) % 4) {
-    case 1: return {c.z, c.y, -c.x};
-    case 2: return {-c.x, c.y, -c.z};
-    case 3: return {-c.z, c.y, c.x};
-    default: return c;
+    case 1:
+      return {c.z, c.y, -c.x};
+    case 2:
+      return {-c.x, c.y, -c.z};
+    case 3:
+      return {-c.z, c.y, c.x};
+    default:
+      return c;
   }
 }
 
@@ -50,10 +54,10 @@ struct Link {
 
 struct PuzzleBlock {
   std::string name;
-  Cell start;                      // the root's cell
-  int turns = 0;                   // quarter turns, 0 to 3
+  Cell start;                       // the root's cell
+  int turns = 0;                    // quarter turns, 0 to 3
   std::vector<Cell> cubes{Cell{}};  // offsets from the root at turn 0
-  Cell marker2;                    // the goal marker's offset from the root, half units, turn 0
+  Cell marker2;                     // the goal marker's offset from the root, half units, turn 0
   int colour = 0;
   bool canMove = true;
   bool canTurn = true;

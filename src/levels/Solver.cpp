@@ -32,11 +32,16 @@ struct Direction {
 
 Direction DirectionOf(MoveKind kind) {
   switch (kind) {
-    case MoveKind::PlusX: return {1, 0};
-    case MoveKind::MinusX: return {-1, 0};
-    case MoveKind::PlusZ: return {0, 1};
-    case MoveKind::MinusZ: return {0, -1};
-    case MoveKind::Turn: break;
+    case MoveKind::PlusX:
+      return {1, 0};
+    case MoveKind::MinusX:
+      return {-1, 0};
+    case MoveKind::PlusZ:
+      return {0, 1};
+    case MoveKind::MinusZ:
+      return {0, -1};
+    case MoveKind::Turn:
+      break;
   }
   return {0, 0};
 }
@@ -189,8 +194,7 @@ class Rules {
 
   // `before` is where every body stood when the move was asked for: a drag measures its step
   // from there, while it meets the others where they are going (`s`).
-  bool Drag(PuzzleState& s, const PuzzleState& before, int i, int dx, int dz,
-            bool follower) const {
+  bool Drag(PuzzleState& s, const PuzzleState& before, int i, int dx, int dz, bool follower) const {
     const PuzzleBlock& block = _p.blocks[i];
     if (!block.canMove) return false;
     const Cell from = before.pos[i];
@@ -265,7 +269,8 @@ class Rules {
           hi = std::min({hi, y.second, z.second});
           if (lo >= hi) continue;
           if (lo > 0) events.push_back({lo * span, true, static_cast<int>(v), static_cast<int>(j)});
-          if (hi < 1) events.push_back({hi * span, false, static_cast<int>(v), static_cast<int>(j)});
+          if (hi < 1)
+            events.push_back({hi * span, false, static_cast<int>(v), static_cast<int>(j)});
         }
       }
     }
@@ -382,8 +387,8 @@ std::vector<std::string> CheckPuzzle(const Puzzle& p) {
   const int n = static_cast<int>(p.blocks.size());
   if (n > kMaxBlocks) faults.push_back("more than 32 blocks");
   auto blockRef = [&](int b, const std::string& what) {
-    if (b < 0 || b >= n) faults.push_back(what + " names block " + std::to_string(b) +
-                                          ", which does not exist");
+    if (b < 0 || b >= n)
+      faults.push_back(what + " names block " + std::to_string(b) + ", which does not exist");
   };
   for (const Link& l : p.links) {
     blockRef(l.a, "a link");
@@ -440,8 +445,8 @@ SolveResult Solve(const Puzzle& puzzle, const SolveOptions& options) {
     if (goal[next]) continue;  // the level ends there
     if (found >= 0 && !options.exploreAll) break;
     for (std::size_t b = 0; b < puzzle.blocks.size(); ++b) {
-      for (MoveKind kind : {MoveKind::PlusX, MoveKind::MinusX, MoveKind::PlusZ, MoveKind::MinusZ,
-                            MoveKind::Turn}) {
+      for (MoveKind kind :
+           {MoveKind::PlusX, MoveKind::MinusX, MoveKind::PlusZ, MoveKind::MinusZ, MoveKind::Turn}) {
         PuzzleState s = states[next];
         const Move move{static_cast<int>(b), kind};
         const MoveOutcome out = rules.Apply(s, move);
@@ -486,9 +491,9 @@ SolveResult Solve(const Puzzle& puzzle, const SolveOptions& options) {
     result.outcome = SolveResult::Outcome::Unsolvable;
   }
   if (capped) {
-    result.message = "stopped at the cap of " + std::to_string(options.stateCap) +
-                     " states: " + (found >= 0 ? "the optimum is proven, the dead-end share not"
-                                               : "no solution found within it");
+    result.message = "stopped at the cap of " + std::to_string(options.stateCap) + " states: " +
+                     (found >= 0 ? "the optimum is proven, the dead-end share not"
+                                 : "no solution found within it");
   }
   const bool whole = !capped && (options.exploreAll || found < 0);
   if (whole) {
@@ -519,11 +524,16 @@ SolveResult Solve(const Puzzle& puzzle, const SolveOptions& options) {
 
 std::string Describe(MoveKind kind) {
   switch (kind) {
-    case MoveKind::PlusX: return "+x";
-    case MoveKind::MinusX: return "-x";
-    case MoveKind::PlusZ: return "+z";
-    case MoveKind::MinusZ: return "-z";
-    case MoveKind::Turn: return "turn";
+    case MoveKind::PlusX:
+      return "+x";
+    case MoveKind::MinusX:
+      return "-x";
+    case MoveKind::PlusZ:
+      return "+z";
+    case MoveKind::MinusZ:
+      return "-z";
+    case MoveKind::Turn:
+      return "turn";
   }
   return "?";
 }

@@ -58,10 +58,10 @@ struct PuzzleState {
 
 // What the rules found doubtful in a move: the game's outcome depends on frame timing there.
 enum TimingFlag : std::uint32_t {
-  kUnequalSlides = 1,     // invisible-trigger events between blocks whose slides last differently
-  kMapGapInMove = 2,      // a carrier's volumes all emptied and filled again within one slide
-  kTurnIntoVolume = 4,    // a turning carrier's volume took a block in: its angle decides
-  kMidMoveComplete = 8,   // complete only for a moment within a slide
+  kUnequalSlides = 1,    // invisible-trigger events between blocks whose slides last differently
+  kMapGapInMove = 2,     // a carrier's volumes all emptied and filled again within one slide
+  kTurnIntoVolume = 4,   // a turning carrier's volume took a block in: its angle decides
+  kMidMoveComplete = 8,  // complete only for a moment within a slide
 };
 
 struct MoveOutcome {
