@@ -18,7 +18,8 @@ for expected in \
   'puzzle/Block.h includes "menus/SaveData.h"' \
   'platform/core/Engine.h includes "platform/render/Renderer.h"' \
   'platform/assets/Asset.h includes "platform/store/Store.h"' \
-  'platform/gadgets/Widget.h is in src/platform/gadgets, which has no place'; do
+  'platform/gadgets/Widget.h is in src/platform/gadgets, which has no place' \
+  'levels/Solver.h includes "puzzle/Block.h": the solver includes only platform/math'; do
   if ! grep -qF "$expected" <<<"$out"; then echo "not reported: $expected"; fail=1; fi
 done
 if grep -qF 'menus/SaveData.h includes' <<<"$out"; then

@@ -1,0 +1,2 @@
+#include "platform/math/Math.h"
+#include "puzzle/Block.h"

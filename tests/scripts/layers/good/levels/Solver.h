@@ -1,0 +1,2 @@
+#include "levels/Puzzle.h"
+#include "platform/math/Math.h"
