@@ -274,13 +274,7 @@ TEST_F(LevelScriptCommandsTest, TurnsAndBlockChecksReadTheWorldRotationAboutTheV
   };
   for (const TurnCase& c : cases) {
     SCOPED_TRACE(c.check);
-    Result result = Play(c.check);
-    if (std::string(c.error).empty()) {
-      ExpectFinished(result);
-    } else {
-      EXPECT_EQ(result.end, StepKind::Failed);
-      EXPECT_THAT(result.error, HasSubstr(c.error));
-    }
+    ExpectOutcome(Play(c.check), c.error);
   }
 }
 
@@ -332,13 +326,7 @@ TEST_F(LevelScriptCommandsTest, TheGameStateCheckReadsTheLiveLevelControllersSta
     Step();
     for (const StateCase& c : phase.cases) {
       SCOPED_TRACE(c.check);
-      Result result = Play(c.check);
-      if (std::string(c.error).empty()) {
-        ExpectFinished(result);
-      } else {
-        EXPECT_EQ(result.end, StepKind::Failed);
-        EXPECT_THAT(result.error, HasSubstr(c.error));
-      }
+      ExpectOutcome(Play(c.check), c.error);
     }
   }
 }

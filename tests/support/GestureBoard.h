@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
@@ -245,6 +246,15 @@ class GestureBoardTest : public RuntimeTest {
 
   static void ExpectFinished(const Result& result) {
     EXPECT_EQ(result.end, StepKind::Finished) << result.error;
+  }
+  // Finished when `error` is empty; otherwise failed with a message containing it.
+  static void ExpectOutcome(const Result& result, std::string_view error) {
+    if (error.empty()) {
+      ExpectFinished(result);
+      return;
+    }
+    EXPECT_EQ(result.end, StepKind::Failed);
+    EXPECT_THAT(result.error, ::testing::HasSubstr(std::string(error)));
   }
 
   // Where the pick box of a block sits on the screen.
