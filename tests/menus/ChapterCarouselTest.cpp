@@ -45,20 +45,6 @@ class ChapterCarouselTest : public MenuSceneTest {
     }
     return focused;
   }
-  void MouseDown(Vec2 at) {
-    input().Push(InputEvent::MouseMove(at));
-    input().Push(InputEvent::MouseDown(0, at));
-    Step();
-  }
-  void MouseMove(Vec2 at) {
-    input().Push(InputEvent::MouseMove(at));
-    Step();
-  }
-  void MouseUp(Vec2 at) {
-    input().Push(InputEvent::MouseMove(at));
-    input().Push(InputEvent::MouseUp(0, at));
-    Step();
-  }
 };
 
 TEST_F(ChapterCarouselTest, EachButtonTakesItsStateStatusAndFaceFromTheSave) {

@@ -46,6 +46,22 @@ class RuntimeTest : public ::testing::Test {
   // Runs `frames` frames, each followed by an advance of `delta` seconds.
   void Step(int frames = 1, double delta = 1.0 / 60.0);
 
+  // The mouse's primary button, one frame a step. Screen pixels, bottom-left origin.
+  void MouseDown(Vec2 at) {
+    input().Push(InputEvent::MouseMove(at));
+    input().Push(InputEvent::MouseDown(0, at));
+    Step();
+  }
+  void MouseMove(Vec2 at) {
+    input().Push(InputEvent::MouseMove(at));
+    Step();
+  }
+  void MouseUp(Vec2 at) {
+    input().Push(InputEvent::MouseMove(at));
+    input().Push(InputEvent::MouseUp(0, at));
+    Step();
+  }
+
   const std::vector<std::string>& LogLines() const { return _lines; }
   bool LogHas(std::string_view exact) const;
   bool LogContains(std::string_view text) const;

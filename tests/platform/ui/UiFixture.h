@@ -128,21 +128,6 @@ class UiTest : public RuntimeTest {
     return {p.x, p.y};
   }
 
-  // The pointer, one frame a step. Screen pixels, bottom-left origin.
-  void MouseDown(Vec2 at) {
-    input().Push(InputEvent::MouseMove(at));
-    input().Push(InputEvent::MouseDown(0, at));
-    Step();
-  }
-  void MouseMove(Vec2 at) {
-    input().Push(InputEvent::MouseMove(at));
-    Step();
-  }
-  void MouseUp(Vec2 at) {
-    input().Push(InputEvent::MouseMove(at));
-    input().Push(InputEvent::MouseUp(0, at));
-    Step();
-  }
   void Tap(Vec2 at) {
     MouseDown(at);
     MouseUp(at);
