@@ -1,4 +1,4 @@
-// The level file reader: the sample level reads into the data its scene holds today, every bad
+// The level file reader: the sample level reads into the data its built scene holds, every bad
 // file gives its one message with file, line and element, and cut or damaged files never crash.
 
 #include <gtest/gtest.h>
@@ -103,8 +103,9 @@ TEST(LevelFileTest, SampleLevelReadsIntoItsData) {
   EXPECT_EQ(level.solution[2].moves[1].dz, -1);
 }
 
-// The file must carry everything today's hand-written scene holds, so that a builder can make
-// it again: compared here element by element with the scene and its tutorial file.
+// What the reader makes of the sample must be what its built scene and tutorial show, read back
+// from the scene's side, element by element: a fault shared by reader and builder would not
+// show in the builder's own tests.
 TEST(LevelFileTest, SampleLevelMatchesTheSceneItReplaces) {
   LevelFile level = ReadSample();
   nlohmann::json scene = ReadJson("scenes/Level0101.json");
