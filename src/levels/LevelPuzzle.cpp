@@ -46,8 +46,8 @@ bool AddBlocks(const LevelFile& level, Puzzle& out, std::string& error) {
     for (const LevelCell& part : b.parts) {
       if (std::abs(part.x) > kMaxPartOffset || std::abs(part.z) > kMaxPartOffset)
         return Fail(level, b.line, element,
-                    fmt::format("part {} {} lies more than {} cells from the root", part.x,
-                                part.z, kMaxPartOffset),
+                    fmt::format("part {} {} lies more than {} cells from the root", part.x, part.z,
+                                kMaxPartOffset),
                     error);
       block.cubes.push_back({part.x, 0, part.z});
     }
@@ -101,7 +101,8 @@ bool MakePuzzle(const LevelFile& level, Puzzle& out, std::string& error) {
       for (std::int32_t y = 0; y < h; ++y) out.obstacles.push_back({x, y, z});
     }
   }
-  for (const LevelObstacle& o : level.obstacles) out.obstacles.push_back({o.at.x, o.height, o.at.z});
+  for (const LevelObstacle& o : level.obstacles)
+    out.obstacles.push_back({o.at.x, o.height, o.at.z});
   if (!AddBlocks(level, out, error)) return false;
   for (const LevelLink& l : level.links) {
     const int a = BlockIndex(level, l.blockA);
@@ -109,7 +110,8 @@ bool MakePuzzle(const LevelFile& level, Puzzle& out, std::string& error) {
     if (a < 0 || b < 0)
       return Fail(level, l.line, "link",
                   fmt::format("no block \"{}\"", a < 0 ? l.blockA : l.blockB), error);
-    out.links.push_back({a, b, l.kind == LevelLinkKind::Mirror ? LinkKind::Mirror : LinkKind::Pair});
+    out.links.push_back(
+        {a, b, l.kind == LevelLinkKind::Mirror ? LinkKind::Mirror : LinkKind::Pair});
   }
   for (const LevelGoal& g : level.goals) {
     const int b = BlockIndex(level, g.block);
@@ -118,7 +120,8 @@ bool MakePuzzle(const LevelFile& level, Puzzle& out, std::string& error) {
                   fmt::format("no block \"{}\"", g.block), error);
     std::vector<Cell> cells;
     for (const LevelCell& c : g.cells) cells.push_back({c.x, g.height, c.z});
-    out.goals.push_back({g.name, b, CentreOf(cells), static_cast<std::uint8_t>(g.orientations & 15)});
+    out.goals.push_back(
+        {g.name, b, CentreOf(cells), static_cast<std::uint8_t>(g.orientations & 15)});
   }
   if (!AddTriggers(level, out, error)) return false;
   // Anything else the search cannot take; the checks above name the usual ones with their line.

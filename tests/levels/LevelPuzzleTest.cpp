@@ -122,14 +122,10 @@ TEST(LevelPuzzle, HeightsBecomeFloorsOverTerracesAndTriggersWholeCells) {
   Puzzle p;
   std::string error;
   ASSERT_TRUE(MakePuzzle(level, p, error)) << error;
-  EXPECT_EQ(Sorted(p.floors), Sorted(std::vector<Cell>{{0, 0, 0},
-                                                       {1, 0, 0},
-                                                       {2, 0, 0},
-                                                       {3, 2, 0},
-                                                       {0, 0, 1},
-                                                       {1, 0, 1},
-                                                       {2, 0, 1},
-                                                       {3, 0, 1}}));
+  EXPECT_EQ(
+      Sorted(p.floors),
+      Sorted(std::vector<Cell>{
+          {0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 2, 0}, {0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {3, 0, 1}}));
   // The terrace's two cubes under the raised cell, and the rock on its cell.
   EXPECT_EQ(Sorted(p.obstacles), Sorted(std::vector<Cell>{{3, 0, 0}, {3, 1, 0}, {1, 0, 1}}));
   ASSERT_EQ(p.blocks.size(), 2u);
@@ -191,8 +187,7 @@ TEST(LevelPuzzle, RefusesWhatTheModelCannotRepresentExactly) {
     std::string message;
   };
   const std::vector<Case> cases = {
-      {"half-cell trigger",
-       std::string(kHeader) + "block A at 0 0\ntrigger T on A at 0.5 0 0\n",
+      {"half-cell trigger", std::string(kHeader) + "block A at 0 0\ntrigger T on A at 0.5 0 0\n",
        "test.level:8: trigger \"T\": offset 0.5 0 0: the solver takes whole block sizes only"},
       {"trigger of another size", std::string(kHeader) + "block A at 0 0\ntrigger T on A size 1\n",
        "test.level:8: trigger \"T\": size 1: the solver takes the volume's own size 0.9 only"},

@@ -16,7 +16,8 @@ inline Puzzle Board(int width, int depth) {
   return p;
 }
 
-inline int AddBlock(Puzzle& p, const std::string& name, Cell at, std::vector<Cell> cubes = {Cell{}}) {
+inline int AddBlock(Puzzle& p, const std::string& name, Cell at,
+                    std::vector<Cell> cubes = {Cell{}}) {
   PuzzleBlock b;
   b.name = name;
   b.start = at;
