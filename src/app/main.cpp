@@ -1,4 +1,5 @@
-// The tovel program: the window program, the headless runner and the tools (random-input).
+// The tovel program: the window program, the headless runner and the tools (random-input,
+// levels).
 
 #include <charconv>
 #include <climits>
@@ -11,7 +12,9 @@
 #include <CLI/CLI.hpp>
 
 #include "app/GameTypes.h"
+#include "app/LevelsCommand.h"
 #include "app/RandomInputRun.h"
+#include "levels/Solver.h"
 #include "platform/app/HeadlessRunner.h"
 #include "platform/app/Paths.h"
 #include "platform/app/RandomInput.h"
@@ -138,6 +141,31 @@ int main(int argc, char** argv) {
       ->delimiter(',');
   randomInput->add_flag("--log", random.log, "Print the engine log as well");
 
+  CLI::App* levels = app.add_subcommand(
+      "levels", "Solve and check level files (docs/level-format.md, \"Checking and solving\")");
+  levels->require_subcommand(1);
+  tovel::LevelsOptions levelsOptions;
+  std::string levelsContent;
+  CLI::App* solve = levels->add_subcommand(
+      "solve", "Solve levels: optimal moves, states explored, dead-end share, time");
+  CLI::App* check = levels->add_subcommand(
+      "check", "Fail when a level cannot be read, has no solution or its solution is not optimal");
+  for (CLI::App* command : {solve, check}) {
+    command->add_option("FILE", levelsOptions.files,
+                        "Level files, in the content folder or on disk (default: every "
+                        "content/levels/*.level)");
+    command->add_option("--content-dir", levelsContent,
+                        "Content folder (default: $TOVEL_CONTENT_DIR, else the content/ found "
+                        "beside the program)");
+    command
+        ->add_option("--cap", levelsOptions.stateCap,
+                     "Stop a level's search at this many states (default " +
+                         std::to_string(tovel::levels::SolveOptions{}.stateCap) + ")")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 32));
+  }
+  solve->add_flag("--write", levelsOptions.write,
+                  "Write each optimal solution into its file as 3 to 5 stages");
+
   if (AsksForHeadlessWithoutRun(argc, argv)) {
     std::fprintf(stderr,
                  "tovel: --headless is not an option of the window program; `tovel run` plays "
@@ -153,6 +181,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  if (*levels) {
+    levelsOptions.contentRoot = ContentRoot(levelsContent, argv[0]);
+    return *solve ? tovel::RunLevelsSolve(levelsOptions) : tovel::RunLevelsCheck(levelsOptions);
+  }
   tovel::Registry registry;
   tovel::RegisterAllTypes(registry);
   if (*run) {

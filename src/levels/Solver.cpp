@@ -440,8 +440,15 @@ SolveResult Solve(const Puzzle& puzzle, const SolveOptions& options) {
   std::unordered_map<std::string, std::uint32_t> seen{{Pack(states[0]), 0}};
   std::int64_t found = goal[0] ? 0 : -1;
   bool capped = false;
+  int depth = 0;
+  std::size_t depthEnd = 1;  // the states before this index are at `depth` or less
 
   for (std::size_t next = 0; next < states.size(); ++next) {
+    if (next == depthEnd) {
+      ++depth;
+      depthEnd = states.size();
+    }
+    if (options.progress && next % 4096 == 0) options.progress(states.size(), depth);
     if (goal[next]) continue;  // the level ends there
     if (found >= 0 && !options.exploreAll) break;
     for (std::size_t b = 0; b < puzzle.blocks.size(); ++b) {
@@ -536,6 +543,22 @@ std::string Describe(MoveKind kind) {
       return "turn";
   }
   return "?";
+}
+
+std::string DescribeTiming(std::uint32_t flags) {
+  static constexpr std::pair<std::uint32_t, const char*> kNames[] = {
+      {kUnequalSlides, "invisible-trigger events between slides of unequal length"},
+      {kMapGapInMove, "a carrier's volumes emptied and filled again within one slide"},
+      {kTurnIntoVolume, "a turning carrier's volume taking a block in"},
+      {kMidMoveComplete, "complete only for a moment within a slide"},
+  };
+  std::string out;
+  for (const auto& [flag, name] : kNames) {
+    if (!(flags & flag)) continue;
+    if (!out.empty()) out += ", ";
+    out += name;
+  }
+  return out;
 }
 
 }  // namespace tovel::levels

@@ -32,6 +32,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ struct SolveOptions {
   std::size_t stateCap = 2'000'000;
   // Go on past the optimum to the whole reachable space, for the dead-end share.
   bool exploreAll = true;
+  // Called now and then during the search (every few thousand states), for a progress display:
+  // the states found so far and the depth (moves from the start) being expanded.
+  std::function<void(std::size_t states, int depth)> progress;
 };
 
 struct SolveResult {
@@ -102,5 +106,7 @@ struct SolveResult {
 SolveResult Solve(const Puzzle& puzzle, const SolveOptions& options = {});
 
 std::string Describe(MoveKind kind);
+// The flags' names, comma separated: "unequal slides, complete mid-move".
+std::string DescribeTiming(std::uint32_t flags);
 
 }  // namespace tovel::levels

@@ -1,0 +1,182 @@
+// `tovel levels solve` and `tovel levels check`, run as the designer and CI run them, on small
+// level files in a scratch content folder.
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+#include "platform/assets/JsonFile.h"
+#include "support/Program.h"
+#include "support/TempFolder.h"
+
+namespace tovel {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A row of four cells; block A, which cannot turn, walks from the first to the last: three moves
+// at best, and four places to be.
+std::string Walk(const std::string& stages) {
+  return "# A walk along a row.\n"
+         "chapter 1\n"
+         "level 1\n"
+         "board\n"
+         "0000\n"
+         "end\n"
+         "block A at 0 0 noturn  # the walker\n"
+         "goal AGoal for A on 3 0\n" +
+         stages;
+}
+
+int Lines(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+std::string ReadBack(const std::string& path) {
+  std::string text;
+  std::string error;
+  EXPECT_TRUE(ReadTextFile(path, text, error)) << error;
+  return text;
+}
+
+TEST(LevelsCommand, SolveReportsTheOptimumStatesDeadEndsAndTime) {
+  tovel::testing::TempFolder content;
+  content.Write("levels/Walk.level", Walk(""));
+  content.Write("levels/Walled.level",
+                "chapter 1\nlevel 2\nboard\n000\nend\nobstacle Rock at 1 0\nblock A at 0 0 noturn\n"
+                "goal AGoal for A on 2 0\n");
+  const auto r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels solve");
+  EXPECT_EQ(r.status, 0) << r.out;
+  // A walk: four places, the last one the goal, none a dead end.
+  EXPECT_THAT(r.out, ::testing::ContainsRegex("content/levels/Walk.level: solvable in 3 moves; 4 "
+                                              "states explored, dead ends 0.0%, [0-9.]+ s"));
+  // Walled off: only the start, from which nothing leads anywhere.
+  EXPECT_THAT(r.out, ::testing::ContainsRegex("content/levels/Walled.level: no solution; 1 states "
+                                              "explored, dead ends 100.0%"));
+  // Without --write nothing changes.
+  EXPECT_EQ(ReadBack(content.Path("levels/Walk.level")), Walk(""));
+}
+
+TEST(LevelsCommand, SolveWriteReplacesTheStagesAndKeepsEverythingElse) {
+  tovel::testing::TempFolder content;
+  // A wrong solution, cut by comments, with a line after it.
+  const std::string before = Walk(
+      "# The solution.\n"
+      "stage A +x A -x\n"
+      "# between\n"
+      "stage A +x A +x A +x\n"
+      "music sounds/music.wav\n");
+  const std::string path = content.Write("levels/Walk.level", before);
+  auto r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels check");
+  EXPECT_EQ(r.status, 1) << r.out;
+
+  r = tovel::testing::RunTovelWithContentAt(content.Path(),
+                                            "levels solve --write levels/Walk.level");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("wrote the solution in 3 stages"));
+  EXPECT_EQ(ReadBack(path), Walk("# The solution.\n"
+                                 "stage A +x\n"
+                                 "stage A +x\n"
+                                 "stage A +x\n"
+                                 "# between\n"
+                                 "music sounds/music.wav\n"));
+
+  r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels check");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("content/levels/Walk.level: fine, the solution's 3 moves are "
+                               "optimal"));
+}
+
+TEST(LevelsCommand, SolveWriteAppendsStagesToAFileWithoutThem) {
+  tovel::testing::TempFolder content;
+  // Given by its path on disk, not in the content folder; no newline at the end.
+  const std::string path = content.Write("elsewhere/Walk.level", Walk("camera yaw 180"));
+  const auto r =
+      tovel::testing::RunTovelWithContentAt(content.Path(), "levels solve --write " + path);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr(path + ": solvable in 3 moves"));
+  EXPECT_EQ(ReadBack(path), Walk("camera yaw 180\nstage A +x\nstage A +x\nstage A +x\n"));
+}
+
+TEST(LevelsCommand, CheckFailsOnEachFaultWithOneMessageAndGoesOn) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"unreadable", Walk("block B at 1 0 pushabel\n"),
+       "content/levels/Bad.level:9: block \"B\": unknown flag \"pushabel\""},
+      {"no solution written", Walk(""),
+       "content/levels/Bad.level: no solution written (tovel levels solve --write"},
+      {"longer than the optimum", Walk("stage A +x A -x A +x\nstage A +x A +x\n"),
+       "content/levels/Bad.level: the solution takes 5 moves; the optimum is 3"},
+      {"completes before its end", Walk("stage A +x A +x A +x\nstage A -x\n"),
+       "content/levels/Bad.level:9: stage 1: move 3 \"A +x\": completes the level before the "
+       "solution's end (move 3 of 4)"},
+      {"short of the goal", Walk("stage A +x A +x\n"),
+       "content/levels/Bad.level: the solution's 2 moves do not complete the level (the optimum "
+       "is 3)"},
+      {"a refused move", Walk("stage A +x A -z A +x A +x\n"),
+       "content/levels/Bad.level:9: stage 1: move 2 \"A -z\": the game refuses it"},
+      {"unsolvable",
+       "chapter 1\nlevel 2\nboard\n000\nend\nobstacle Rock at 1 0\nblock A at 0 0 noturn\n"
+       "goal AGoal for A on 2 0\nstage A +x\n",
+       "content/levels/Bad.level: the level has no solution (1 states explored)"},
+      {"beyond the model", Walk("trigger T on A at 0.5 0 0\nstage A +x A +x A +x\n"),
+       "content/levels/Bad.level:9: trigger \"T\": offset 0.5 0 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tovel::testing::TempFolder content;
+    content.Write("levels/Bad.level", c.text);
+    content.Write("levels/Good.level", Walk("stage A +x A +x\nstage A +x\n"));
+    const auto r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels check");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(c.message));
+    // One line for the bad level, one for the good one checked after it.
+    EXPECT_THAT(r.out, HasSubstr("content/levels/Good.level: fine"));
+    EXPECT_EQ(Lines(r.out), 2) << r.out;
+  }
+}
+
+TEST(LevelsCommand, TheStateCapStopsASearchWithAClearMessage) {
+  tovel::testing::TempFolder content;
+  content.Write("levels/Open.level",
+                "chapter 1\nlevel 1\nboard\n00000\n00000\n00000\n00000\n00000\nend\n"
+                "block A at 0 0 noturn\nblock B at 4 4 noturn\nblock C at 0 4 noturn\ngoal AGoal "
+                "for A on 4 0\n"
+                "stage A +x A +x\nstage A +x\nstage A +x\n");
+  for (const char* command : {"levels solve --cap 5", "levels check --cap 5"}) {
+    SCOPED_TRACE(command);
+    const auto r = tovel::testing::RunTovelWithContentAt(content.Path(), command);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("content/levels/Open.level: stopped at the cap of 5 states: no "
+                                 "solution found within it (--cap N sets the cap)"));
+  }
+  // Past the optimum, solve still reports it and says what it could not finish.
+  const auto r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels solve --cap 2000");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("solvable in 4 moves"));
+  EXPECT_THAT(r.out, HasSubstr("dead ends unknown"));
+  EXPECT_THAT(r.out, HasSubstr("the optimum is proven, the dead-end share not"));
+}
+
+TEST(LevelsCommand, AMissingFileOrFolderIsOneMessage) {
+  tovel::testing::TempFolder content;
+  auto r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels check levels/None.level");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("levels/None.level: cannot read: no such file or directory"));
+  EXPECT_EQ(Lines(r.out), 1) << r.out;
+  r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels check");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("no level files in"));
+  r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("tovel: "));
+}
+
+}  // namespace
+}  // namespace tovel
