@@ -24,6 +24,7 @@
 #include "puzzle/GameLayer.h"
 #include "puzzle/InvisibleTrigger.h"
 #include "puzzle/MirrorLink.h"
+#include "puzzle/MoveHistory.h"
 #include "puzzle/PairLink.h"
 #include "puzzle/ShadowTestBlock.h"
 #include "puzzle/ValidBlockPosition.h"
@@ -49,6 +50,7 @@ void RegisterAllTypes(Registry& registry) {
   ClearMark::Register(registry);
   BlockTrigger::Register(registry);
   EndTrigger::Register(registry);
+  MoveHistory::Register(registry);
   HintsContainer::Register(registry);
   GameController::Register(registry);
   BoardFraming::Register(registry);

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "hud/MoveCounter.h"
 #include "level/GameController.h"
 #include "level/GameValue.h"
 #include "level/HintsContainer.h"
@@ -369,6 +370,8 @@ void GameMenuController::GameEnd() {
     games.IncreaseAchievement(Tovel::GPGSIds::achievement_praise_the_master, 1);
     games.IncreaseAchievement(Tovel::GPGSIds::achievement_seriously, 1);
   }
+  if (MoveCounter* counter = GetComponent<MoveCounter>())
+    counter->LevelComplete(store, ActiveScene());
   if (store) {
     store->SetInt(Helper::kCoinKey, balance + award);
     store->Save();

@@ -30,6 +30,8 @@
 //   to try harder".
 // - A tutorial file that does not read, or has no lines, is one content error; the overlay
 //   then stays closed.
+// - At the level's end a MoveCounter on the HUD's object keeps the player's best and fills the
+//   end panel's moves before the store is saved with the award.
 // Main thread only.
 
 #include <cstdint>

@@ -13,6 +13,7 @@
 #include "platform/scene/SceneManager.h"
 #include "platform/store/PreferenceStore.h"
 #include "puzzle/Block.h"
+#include "puzzle/MoveHistory.h"
 #include "services/GPGSIds.h"
 #include "services/PlayGamesManager.h"
 
@@ -118,6 +119,12 @@ void GameController::Start() {
     ReportContentError(*this, "", missing);
     return;
   }
+  MoveHistory* history = GetComponent<MoveHistory>();
+  if (!history) history = &GetObject().AddComponent<MoveHistory>();
+  _moveHistory = history;
+  for (const Ref<Block>& block : _blocks) {
+    if (block) block->_moveHistory = history;
+  }
   PreferenceStore* prefs = Preferences();
   _gameplayMode = static_cast<GameplayMode>(prefs ? prefs->GetInt(kGameplayModeKey, 0) : 0);
   SwitchGameplayMode(_gameplayMode);
@@ -167,6 +174,8 @@ void GameController::SwitchGameplayMode(GameplayMode gm) {
 }
 
 HintsContainer* GameController::GetHintsContainer() const { return _hintsContainer.Get(); }
+
+MoveHistory* GameController::GetMoveHistory() const { return _moveHistory.Get(); }
 
 void GameController::StateGameEnd::OnEnter() {
   const std::string scene = ActiveSceneName();

@@ -1,7 +1,7 @@
 #pragma once
 // The controller of a level scene. Before the first frame it finds the level's parts by name
 // (the root "TovelRoot", its four variants, the two camera pivots), collects the blocks and the
-// hint container, restores the gameplay mode the player last chose and builds the level's state
+// hint container, gives the blocks the visit's MoveHistory (on its own object), restores the gameplay mode the player last chose and builds the level's state
 // machine: 1 gameplay, 2 pause, 3 game end. Every frame it ticks the machine.
 //
 // One controller per level: a new one destroys the live one at once and becomes the instance.
@@ -26,6 +26,7 @@ namespace tovel {
 
 class Block;
 class HintsContainer;
+class MoveHistory;
 class Object;
 class Registry;
 
@@ -67,6 +68,8 @@ class GameController : public Component {
   std::int32_t _maxGameplayARMode = 2;
   bool _resetTouch = false;
   std::vector<Ref<Block>> _blocks;
+  // The moves of this visit, on the controller's own object, handed to every block at set-up.
+  Ref<MoveHistory> _moveHistory;
 
   // The key of the last chosen gameplay mode in the preference store.
   static constexpr const char* kGameplayModeKey = "TovelARMode";
@@ -83,6 +86,7 @@ class GameController : public Component {
   void SetState(std::int32_t state);
   void SwitchGameplayMode(GameplayMode gm);
   HintsContainer* GetHintsContainer() const;
+  MoveHistory* GetMoveHistory() const;
 
   // Whether the set-up found everything it needs (false after a content error).
   bool IsReady() const { return _stateManager != nullptr; }

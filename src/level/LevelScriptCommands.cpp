@@ -21,6 +21,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "puzzle/GameLayer.h"
+#include "puzzle/MoveHistory.h"
 
 namespace tovel {
 
@@ -272,6 +273,33 @@ class GameStateCheck : public RegisteredCheck {
   std::int32_t _state = 0;
 };
 
+// `moves N`: the live level's move count in this visit (MoveHistory), as the HUD shows it.
+class MovesCheck : public RegisteredCheck {
+ public:
+  bool Parse(ScriptArgs& args) override {
+    long long moves = 0;
+    if (!args.Integer("the moves", 0, 1000000, moves)) return false;
+    _moves = static_cast<std::int32_t>(moves);
+    return true;
+  }
+
+  bool Evaluate(const ScriptScene&, std::string& found) const override {
+    const GameController* game = GameController::__gameplayInstance.Get();
+    const MoveHistory* history = game ? game->GetMoveHistory() : nullptr;
+    if (!history) {
+      found =
+          game ? "the level controller did not set its level up" : "there is no level controller";
+      return false;
+    }
+    if (history->Count() == _moves) return true;
+    found = fmt::format("{} moves were made", history->Count());
+    return false;
+  }
+
+ private:
+  std::int32_t _moves = 0;
+};
+
 }  // namespace
 
 void RegisterLevelScriptCommands(ScriptExtensions& extensions) {
@@ -280,6 +308,7 @@ void RegisterLevelScriptCommands(ScriptExtensions& extensions) {
   extensions.RegisterCheck<BlockCheck>("block");
   extensions.RegisterCheck<BlockInvariantsCheck>("block-invariants");
   extensions.RegisterCheck<GameStateCheck>("game-state");
+  extensions.RegisterCheck<MovesCheck>("moves");
 }
 
 }  // namespace tovel

@@ -19,6 +19,7 @@
 #include "platform/render/OutlineEffect.h"
 #include "platform/render/OutlineMarker.h"
 #include "puzzle/GameLayer.h"
+#include "puzzle/MoveHistory.h"
 #include "services/AnalyticsManager.h"
 
 namespace tovel {
@@ -171,6 +172,10 @@ void Block::Reject() {
   SetValidMove(false);
 }
 
+void Block::NoteMove() {
+  if (MoveHistory* history = _moveHistory.Get()) history->NoteMove();
+}
+
 void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   if (!_canMove) return Reject();
   Physics* physics = Physics::Current();
@@ -237,6 +242,9 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   }
   _soundFlag |= _linkedBlock ? PAIRMOVE : MOVE;
   SetValidMove(true);
+  // A drag that asks for no step (the finger off the block, not far enough to take one) is
+  // accepted where the block stands; it moves nothing, so it is no move.
+  if (!calledFromLinkedBlock && direction != Vec3(0.0f)) NoteMove();
 }
 
 bool Block::CanPushed(Vec3 direction) {
@@ -376,6 +384,7 @@ void Block::Rotate(std::int32_t rotateDirection, bool calledFromLinkedBlock) {
     _linkedBlock->Rotate(static_cast<std::int32_t>(_linkedBlockype), true);
   }
   _soundFlag |= ROTATE;
+  if (!calledFromLinkedBlock) NoteMove();
   Vantor::Analytics::AnalyticsManager::LogEvent(EventID::clicked_blockrotation);
 }
 

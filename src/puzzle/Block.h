@@ -21,6 +21,7 @@ class AudioSource;
 class BoxCollider;
 class InvisibleTrigger;
 class MeshRenderer;
+class MoveHistory;
 class OutlineEffect;
 class OutlineMarker;
 class Registry;
@@ -72,6 +73,9 @@ class Block : public Component {
   bool _invalidMoveAudioLock = false;
   BlockSmoothMove _blockSmoothMove;
   BlockSmoothRotate _blockSmoothRotate;
+  // Where this block's accepted moves are counted (the level controller sets it); none: they
+  // are not counted.
+  Ref<MoveHistory> _moveHistory;
 
   // One drag step of this block, with pushing and with its linked partner. The input passes
   // false; a block forwarding the step to its partner passes true.
@@ -115,6 +119,8 @@ class Block : public Component {
   void BackupCollidersForCollisionCheck();
   void RestoreCollidersForCollisonCheck();
   void Reject();
+  // The player's request of this block was accepted: one move.
+  void NoteMove();
   void PlaySounds();
   void RotationStep();
   Vec3 BodyPosition() const;

@@ -1,6 +1,7 @@
 #pragma once
-// The sample level with a HUD of the test's own (texts, a hint counter, a tutorial text and an
-// animator with every state the HUD plays), under any level name; scene changes run through the
+// The sample level with a HUD of the test's own (texts, a hint counter, a tutorial text, a move
+// counter with the sample's optimum and an animator with every state the HUD plays), under any
+// level name; scene changes run through the
 // HUD's own fade, whose end executes the armed load, as in the game. An advert's video is played
 // by the local ad service.
 
@@ -56,6 +57,7 @@ struct HudLevel {
   bool noHints = false;   // takes the hints container out
   std::string tutorial;   // the tutorial file's text, written as text/tutorial.json; "" none
   bool tutorialAlwaysOn = false;
+  int optimalMoves = 8;  // the move counter's optimum, the sample level's by default
 
   static HudLevel AdLevels(bool on = true) {
     HudLevel how;
@@ -116,8 +118,8 @@ class HudTest : public LevelTest {
       content.Write("text/tutorial.json", how.tutorial);
       fields["_tutorialFile"] = "text/tutorial.json";
     }
-    for (const char* id :
-         {"levelText", "coins", "coinsResizer", "endCoins", "hintsText", "tutorialText"}) {
+    for (const char* id : {"levelText", "coins", "coinsResizer", "endCoins", "hintsText",
+                           "tutorialText", "moves", "endMoves", "endBest"}) {
       texts.push_back(
           {{"name", id}, {"id", id}, {"components", json::array({{{"type", "Text"}}})}});
     }
@@ -126,6 +128,12 @@ class HudTest : public LevelTest {
         {{"name", "HUD"},
          {"components",
           json::array({{{"type", "GameMenuController"}, {"fields", fields}},
+                       {{"type", "MoveCounter"},
+                        {"fields",
+                         {{"_optimalMoves", how.optimalMoves},
+                          {"_movesText", {{"ref", "moves"}}},
+                          {"_endMovesText", {{"ref", "endMoves"}}},
+                          {"_endBestText", {{"ref", "endBest"}}}}}},
                        {{"type", "Animator"}, {"fields", {{"_controller", "anim/hud.json"}}}}})},
          {"children", texts}});
     if (how.adLevels) {

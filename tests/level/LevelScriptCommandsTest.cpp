@@ -331,6 +331,28 @@ TEST_F(LevelScriptCommandsTest, TheGameStateCheckReadsTheLiveLevelControllersSta
   }
 }
 
+// The count itself is the level's (the sample's solve script checks it move by move); here, what
+// a failure says.
+TEST_F(LevelScriptCommandsTest, TheMovesCheckReadsTheLiveLevelsCount) {
+  EXPECT_THAT(Play("expect moves 0").error,
+              HasSubstr("expect moves 0: there is no level controller"));
+  Object& level = Make("Level");
+  Object& root = Make("TovelRoot", &level);
+  Object& normal = Make("NormalMode", &root);
+  Make("CameraPitch", &Make("CameraYaw", &normal));
+  for (const char* variant : {"ARMode1", "ARMode2", "ARMode3"}) Make(variant, &root);
+  level.AddComponent<GameController>();
+  Step(2);
+  const StateCase cases[] = {
+      {"expect moves 0", ""},
+      {"expect moves 1", "t.script:1: check failed: expect moves 1: 0 moves were made"},
+  };
+  for (const StateCase& c : cases) {
+    SCOPED_TRACE(c.check);
+    ExpectOutcome(Play(c.check), c.error);
+  }
+}
+
 // --- The language --------------------------------------------------------------------------------
 
 struct ParseErrorCase {
@@ -378,11 +400,14 @@ TEST(LevelScriptCommandsParseTest, MistakesAreReportedWithTheirLine) {
       {"expect game-state over", "the state must be play, pause or end, not 'over'"},
       {"expect game-state 3", "the state must be play, pause or end, not '3'"},
       {"expect game-state end now", "expect game-state: unexpected argument 'now'"},
+      {"expect moves", "expect moves: missing the moves"},
+      {"expect moves -1", "the moves must be in [0, 1000000], not -1"},
+      {"expect moves 2.5", "the moves must be a whole number, not '2.5'"},
       // Names the game does not register stay unknown, and the list names the game's checks.
       {"expect spin Red 1",
        "expect: unknown check 'spin' (known: log, log-contains, no-log-contains, pref, position, "
        "active, playing, field, text, state, param, interactable, sprite, visible, turns, block, "
-       "block-invariants, game-state)"},
+       "block-invariants, game-state, moves)"},
       {"slide Red +x", "unknown command 'slide'"},
   };
   for (const ParseErrorCase& c : cases) {
