@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "levels/LevelBuilder.h"
 #include "levels/LevelFile.h"
 #include "levels/LevelPuzzle.h"
 #include "levels/Solver.h"
@@ -55,7 +56,7 @@ std::vector<Target> Targets(const LevelsOptions& options) {
   for (const std::string& file : options.files) {
     std::error_code ec;
     const fs::path inContent = fs::path(options.contentRoot) / file;
-    if (fs::is_regular_file(inContent, ec))
+    if (fs::path(file).is_relative() && fs::is_regular_file(inContent, ec))
       targets.push_back({inContent.string(), "content/" + file});
     else
       targets.push_back({file, file});
@@ -289,6 +290,32 @@ std::string CheckSolution(const Target& target, const Loaded& loaded, int optimu
                      target.shown, played, optimum);
 }
 
+// The content-relative path of a level file in the content folder, or empty for one elsewhere
+// (which has no committed scene to build or compare).
+std::string InContent(const Target& target) {
+  const std::string prefix = "content/";
+  return target.shown.rfind(prefix, 0) == 0 ? target.shown.substr(prefix.size()) : "";
+}
+
+bool BuiltFilesCurrent(const Target& target, const LevelsOptions& options, std::string& fault) {
+  const std::string path = InContent(target);
+  return path.empty() || BuildLevelFiles(options.contentRoot, path, true, fault);
+}
+
+bool BuildOne(const Target& target, const LevelsOptions& options) {
+  const std::string path = InContent(target);
+  std::string error;
+  if (path.empty()) {
+    error =
+        fmt::format("{}: only a level of the content folder's levels/ can be built", target.shown);
+  } else if (BuildLevelFiles(options.contentRoot, path, false, error)) {
+    std::printf("%s: built\n", target.shown.c_str());
+    return true;
+  }
+  std::fprintf(stderr, "%s\n", error.c_str());
+  return false;
+}
+
 bool CheckOne(const Target& target, const LevelsOptions& options) {
   Loaded loaded;
   std::string error;
@@ -319,6 +346,10 @@ bool CheckOne(const Target& target, const LevelsOptions& options) {
     std::fprintf(stderr, "%s\n", fault.c_str());
     return false;
   }
+  if (!BuiltFilesCurrent(target, options, fault)) {
+    std::fprintf(stderr, "%s\n", fault.c_str());
+    return false;
+  }
   std::printf("%s: fine, the solution's %d moves are optimal (%zu states, %.2f s)\n",
               target.shown.c_str(), r.moves, r.statesExplored, seconds);
   return true;
@@ -345,5 +376,7 @@ int ForEachLevel(const LevelsOptions& options, Each each) {
 int RunLevelsSolve(const LevelsOptions& options) { return ForEachLevel(options, SolveOne); }
 
 int RunLevelsCheck(const LevelsOptions& options) { return ForEachLevel(options, CheckOne); }
+
+int RunLevelsBuild(const LevelsOptions& options) { return ForEachLevel(options, BuildOne); }
 
 }  // namespace tovel

@@ -1,6 +1,6 @@
 #pragma once
-// `tovel levels solve` and `tovel levels check` (docs/level-format.md, "Checking and solving"):
-// the solver run over level files, for the designer and for CI.
+// `tovel levels solve`, `tovel levels check` and `tovel levels build` (docs/level-format.md,
+// "Checking and solving"): the solver run over level files, for the designer and for CI.
 //
 // Decisions:
 // - A FILE is first looked for under the content folder (`levels/Level0101.level`), then on disk
@@ -14,7 +14,8 @@
 //   the file's `stage` lines with them where the first one stood (at the end when there were
 //   none); every other byte of the file stays as it was.
 // - `check` searches only as far as the optimum, which is all it needs, and goes on through every
-//   file so one run lists every fault.
+//   file so one run lists every fault. For a level of the content folder it also fails while the
+//   committed scene or tutorial differs from what the file builds.
 
 #include <cstddef>
 #include <string>
@@ -33,5 +34,7 @@ struct LevelsOptions {
 // return the program's exit status.
 int RunLevelsSolve(const LevelsOptions& options);
 int RunLevelsCheck(const LevelsOptions& options);
+// Builds each level's scene and tutorial into the content folder (src/levels/LevelBuilder.h).
+int RunLevelsBuild(const LevelsOptions& options);
 
 }  // namespace tovel

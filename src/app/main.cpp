@@ -150,13 +150,16 @@ int main(int argc, char** argv) {
       "solve", "Solve levels: optimal moves, states explored, dead-end share, time");
   CLI::App* check = levels->add_subcommand(
       "check", "Fail when a level cannot be read, has no solution or its solution is not optimal");
-  for (CLI::App* command : {solve, check}) {
+  CLI::App* build = levels->add_subcommand(
+      "build", "Build each level's scene and tutorial into the content folder");
+  for (CLI::App* command : {solve, check, build}) {
     command->add_option("FILE", levelsOptions.files,
                         "Level files, in the content folder or on disk (default: every "
                         "content/levels/*.level)");
     command->add_option("--content-dir", levelsContent,
                         "Content folder (default: $TOVEL_CONTENT_DIR, else the content/ found "
                         "beside the program)");
+    if (command == build) continue;
     command
         ->add_option("--cap", levelsOptions.stateCap,
                      "Stop a level's search at this many states (default " +
@@ -183,6 +186,7 @@ int main(int argc, char** argv) {
 
   if (*levels) {
     levelsOptions.contentRoot = ContentRoot(levelsContent, argv[0]);
+    if (*build) return tovel::RunLevelsBuild(levelsOptions);
     return *solve ? tovel::RunLevelsSolve(levelsOptions) : tovel::RunLevelsCheck(levelsOptions);
   }
   tovel::Registry registry;

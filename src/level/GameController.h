@@ -1,8 +1,9 @@
 #pragma once
 // The controller of a level scene. Before the first frame it finds the level's parts by name
 // (the root "TovelRoot", its four variants, the two camera pivots), collects the blocks and the
-// hint container, gives the blocks the visit's MoveHistory (on its own object), restores the gameplay mode the player last chose and builds the level's state
-// machine: 1 gameplay, 2 pause, 3 game end. Every frame it ticks the machine.
+// hint container, gives the blocks the visit's MoveHistory (on its own object), restores the
+// gameplay mode the player last chose and builds the level's state machine: 1 gameplay, 2 pause, 3
+// game end. Every frame it ticks the machine.
 //
 // One controller per level: a new one destroys the live one at once and becomes the instance.
 //

@@ -447,10 +447,16 @@ BuiltLevel BuildLevelScene(const LevelFile& level,
                                             id)},
                       {"lines", lines}};
   }
-  Json instance = {{"prefab", "prefabs/Hud.json"}, {"name", "HUD"}};
-  if (!hud.empty()) {
-    instance["overrides"] = Json::array({{{"component", "GameMenuController"}, {"fields", hud}}});
+  Json overrides = Json::array();
+  if (!hud.empty()) overrides.push_back({{"component", "GameMenuController"}, {"fields", hud}});
+  // The counter shows the written solution's length as the optimum: `tovel levels check`
+  // proves it is one.
+  if (built.optimalMoves > 0) {
+    overrides.push_back(
+        {{"component", "MoveCounter"}, {"fields", {{"_optimalMoves", built.optimalMoves}}}});
   }
+  Json instance = {{"prefab", "prefabs/Hud.json"}, {"name", "HUD"}};
+  if (!overrides.empty()) instance["overrides"] = overrides;
   objects.push_back(instance);
   built.scene = {{"objects", objects}};
   return built;

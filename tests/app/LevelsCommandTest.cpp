@@ -1,4 +1,4 @@
-// `tovel levels solve` and `tovel levels check`, run as the designer and CI run them, on small
+// `tovel levels solve`, `check` and `build`, run as the designer and CI run them, on small
 // level files in a scratch content folder.
 
 #include <gmock/gmock.h>
@@ -83,10 +83,28 @@ TEST(LevelsCommand, SolveWriteReplacesTheStagesAndKeepsEverythingElse) {
                                  "# between\n"
                                  "music sounds/music.wav\n"));
 
+  // The new stages are new hint steps: check wants the scene built again.
+  r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels check");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("content/scenes/Level0101.json is out of date with "
+                               "content/levels/Walk.level: run tovel levels build"));
+  r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels build");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("content/levels/Walk.level: built"));
+  EXPECT_THAT(ReadBack(content.Path("scenes/Level0101.json")), HasSubstr("\"Step3\""));
   r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels check");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_THAT(r.out, HasSubstr("content/levels/Walk.level: fine, the solution's 3 moves are "
                                "optimal"));
+}
+
+TEST(LevelsCommand, BuildTakesOnlyLevelsOfTheContentFolder) {
+  tovel::testing::TempFolder content;
+  const std::string path = content.Write("elsewhere/Walk.level", Walk("stage A +x A +x A +x\n"));
+  const auto r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels build " + path);
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_THAT(r.out, HasSubstr(path + ": only a level of the content folder's levels/ can be "
+                                      "built"));
 }
 
 TEST(LevelsCommand, SolveWriteAppendsStagesToAFileWithoutThem) {
@@ -133,6 +151,10 @@ TEST(LevelsCommand, CheckFailsOnEachFaultWithOneMessageAndGoesOn) {
     tovel::testing::TempFolder content;
     content.Write("levels/Bad.level", c.text);
     content.Write("levels/Good.level", Walk("stage A +x A +x\nstage A +x\n"));
+    ASSERT_EQ(
+        tovel::testing::RunTovelWithContentAt(content.Path(), "levels build levels/Good.level")
+            .status,
+        0);
     const auto r = tovel::testing::RunTovelWithContentAt(content.Path(), "levels check");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_THAT(r.out, HasSubstr(c.message));
