@@ -55,7 +55,7 @@ std::vector<Target> Targets(const LevelsOptions& options) {
   for (const std::string& file : options.files) {
     std::error_code ec;
     const fs::path inContent = fs::path(options.contentRoot) / file;
-    if (fs::is_regular_file(inContent, ec))
+    if (fs::path(file).is_relative() && fs::is_regular_file(inContent, ec))
       targets.push_back({inContent.string(), "content/" + file});
     else
       targets.push_back({file, file});
