@@ -164,7 +164,8 @@ int main(int argc, char** argv) {
         ->add_option("--cap", levelsOptions.stateCap,
                      "Stop a level's search at this many states (default " +
                          std::to_string(tovel::levels::SolveOptions{}.stateCap) + ")")
-        ->check(CLI::Range(std::size_t{1}, std::size_t{1} << 32));
+        ->check(
+            CLI::Range(std::size_t{1}, std::size_t{4'000'000'000}));  // state indices are 32 bits
   }
   solve->add_flag("--write", levelsOptions.write,
                   "Write each optimal solution into its file as 3 to 5 stages");

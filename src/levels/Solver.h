@@ -81,7 +81,9 @@ bool AllGoalsHold(const Puzzle& puzzle, const PuzzleState& state);
 MoveOutcome ApplyMove(const Puzzle& puzzle, PuzzleState& state, Move move);
 
 struct SolveOptions {
-  std::size_t stateCap = 2'000'000;
+  // The sample level's whole space is 3.7 M states (545 MB); at the cap a search takes 0.5 to
+  // 1 GB, most of it the moves kept for the dead-end share.
+  std::size_t stateCap = 5'000'000;
   // Go on past the optimum to the whole reachable space, for the dead-end share.
   bool exploreAll = true;
   // Called now and then during the search (every few thousand states), for a progress display:

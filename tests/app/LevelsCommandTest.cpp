@@ -114,7 +114,7 @@ TEST(LevelsCommand, SolveWriteAppendsStagesToAFileWithoutThem) {
   const auto r =
       tovel::testing::RunTovelWithContentAt(content.Path(), "levels solve --write " + path);
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_THAT(r.out, HasSubstr(path + ": solvable in 3 moves"));
+  EXPECT_THAT(r.out, ::testing::StartsWith(path + ": solvable in 3 moves"));
   EXPECT_EQ(ReadBack(path), Walk("camera yaw 180\nstage A +x\nstage A +x\nstage A +x\n"));
 }
 
@@ -143,6 +143,14 @@ TEST(LevelsCommand, CheckFailsOnEachFaultWithOneMessageAndGoesOn) {
        "chapter 1\nlevel 2\nboard\n000\nend\nobstacle Rock at 1 0\nblock A at 0 0 noturn\n"
        "goal AGoal for A on 2 0\nstage A +x\n",
        "content/levels/Bad.level: the level has no solution (1 states explored)"},
+      // The pair's follower climbs as its carrier slides level: which of the volume's events
+      // comes first depends on the frames.
+      {"depends on frame timing",
+       "chapter 1\nlevel 2\nboard\n000\n010\nend\nblock C at 0 0 noturn\nblock P at 0 1 noturn\n"
+       "link pair C P\ntrigger T on C at 0 0 1\ngoal CGoal for C on 1 0\nstage C +x\n"
+       "stage C +x\n",
+       "content/levels/Bad.level:12: stage 1: move 1 \"C +x\": depends on frame timing: "
+       "invisible-trigger events between slides of unequal length"},
       {"beyond the model", Walk("trigger T on A at 0.5 0 0\nstage A +x A +x A +x\n"),
        "content/levels/Bad.level:9: trigger \"T\": offset 0.5 0 0"},
   };
