@@ -2,7 +2,10 @@
 // block's cell and quarter turns, the goals re-judged, a hidden shadow back), the refusals, a run
 // of moves taken back to the start, and the window's keys.
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 
 #include "HudFixture.h"
 #include "hud/MoveCounter.h"
+#include "levels/LevelFile.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/OutlineMarker.h"
 #include "puzzle/BlockTrigger.h"
@@ -284,6 +288,60 @@ TEST_F(UndoTest, TenMovesThenTenUndosGiveBackTheStart) {
   EXPECT_EQ(Describe(History().Capture()), recordedStart);
   EXPECT_FALSE(Holds("TwinBGoal"));
   EXPECT_FALSE(Controller().Undo());
+}
+
+// Every level of content/ with its scene: its solution played up to its last move (the last ends
+// the level, where undo is refused), then undone move by move back to the start; then the whole
+// solution again, which must still end the level in exactly its number of moves.
+TEST_F(UndoTest, EveryLevelsSolutionUndoneGivesBackTheStartAndStillSolvesIt) {
+  const std::filesystem::path content = std::filesystem::path(TOVEL_SOURCE_DIR) / "content";
+  Assets game(content.string());
+  int levels = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(content / "levels")) {
+    if (entry.path().extension() != ".level") continue;
+    LevelFile level;
+    std::string error;
+    ASSERT_TRUE(LoadLevelFile(game, "levels/" + entry.path().filename().string(), level, error))
+        << error;
+    const std::filesystem::path scene = content / "scenes" / (level.Identifier() + ".json");
+    if (!std::filesystem::exists(scene)) continue;
+    SCOPED_TRACE(level.Identifier());
+    ++levels;
+    std::vector<LevelMove> moves;
+    for (const LevelStage& stage : level.solution) {
+      moves.insert(moves.end(), stage.moves.begin(), stage.moves.end());
+    }
+    ASSERT_FALSE(moves.empty());
+    std::ifstream in(scene);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string sample = sampleLevel;
+    sampleLevel = text.str();
+    LoadHud(level.Identifier());
+    sampleLevel = sample;
+    auto play = [this](const LevelMove& move) {
+      if (move.kind == LevelMoveKind::Turn) {
+        Turn(move.block);
+      } else {
+        Drag(move.block, Vec3(static_cast<float>(move.dx), 0, static_cast<float>(move.dz)));
+      }
+    };
+    const std::string start = Seen();
+    for (std::size_t i = 0; i + 1 < moves.size(); ++i) {
+      play(moves[i]);
+      ASSERT_EQ(History().Count(), static_cast<std::int32_t>(i + 1)) << "move " << i + 1;
+    }
+    while (History().Count() > 0) {
+      ASSERT_TRUE(Controller().Undo()) << History().Count();
+      Settle();
+    }
+    EXPECT_EQ(Seen(), start);
+    for (const LevelMove& move : moves) play(move);
+    EXPECT_EQ(History().Count(), static_cast<std::int32_t>(moves.size()));
+    EXPECT_EQ(Controller()._stateManager->GetCurrentState(), GameValue::GAME_STATE_END);
+    Unload();
+  }
+  EXPECT_GT(levels, 0) << "content/ has levels with scenes";
 }
 
 // The window's keys: Backspace alone, Z only with Ctrl.
