@@ -4,7 +4,10 @@
 
 #include "level/GameController.h"
 #include "platform/core/Registry.h"
+#include "platform/core/Runtime.h"
+#include "platform/input/Input.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Text.h"
 #include "puzzle/MoveHistory.h"
 
@@ -15,7 +18,9 @@ void MoveCounter::Register(Registry& registry) {
       .Field("_optimalMoves", &MoveCounter::_optimalMoves)
       .Field("_movesText", &MoveCounter::_movesText)
       .Field("_endMovesText", &MoveCounter::_endMovesText)
-      .Field("_endBestText", &MoveCounter::_endBestText);
+      .Field("_endBestText", &MoveCounter::_endBestText)
+      .Field("_undoButton", &MoveCounter::_undoButton)
+      .Operation("GUI_Undo", &MoveCounter::GUI_Undo);
 }
 
 std::string MoveCounter::BestKey(const std::string& sceneName) { return "BestMoves" + sceneName; }
@@ -30,7 +35,19 @@ std::int32_t MoveCounter::Moves() const {
   return history ? history->Count() : 0;
 }
 
+void MoveCounter::GUI_Undo() {
+  if (GameController* game = GameController::__gameplayInstance.Get()) game->Undo();
+}
+
 void MoveCounter::Update() {
+  const Input& input = Runtime::Current()->GetInput();
+  const bool control = input.GetKey(Key::LeftControl) || input.GetKey(Key::RightControl);
+  if ((control && input.GetKeyDown(Key::Z)) || input.GetKeyDown(Key::Backspace)) GUI_Undo();
+  if (Button* button = _undoButton.Get()) {
+    const GameController* game = GameController::__gameplayInstance.Get();
+    const bool on = game && game->HasUndo();
+    if (button->Interactable() != on) button->SetInteractable(on);
+  }
   const std::int32_t moves = Moves();
   if (moves == _shown) return;
   _shown = moves;

@@ -1,7 +1,9 @@
 #pragma once
 // The HUD's move counter: the moves made in this visit to the level (the level controller's
 // MoveHistory) beside the level's optimum, "12 / 9", in the top bar; at the level's end, the
-// end panel's moves, optimum and the player's best.
+// end panel's moves, optimum and the player's best. It also holds the undo control: the top
+// bar's button (GUI_Undo), interactable only while there is a move to take back, and in the
+// window Ctrl+Z and Backspace. An undo takes the count down by one; nothing is reported of it.
 //
 // Our own choices:
 // - _optimalMoves is a field of the level scene, on the HUD instance's MoveCounter; the level
@@ -11,6 +13,8 @@
 //   first completion and lowered when a later one takes fewer moves, never raised; the level's
 //   end saves the store (GameMenuController::GameEnd).
 // - The end panel shows the moves as the top bar does and the best as a plain number.
+// - The undo button sits in the top bar, under the pause button: the HUD's retry controls are
+//   on the pause and end panels, where an undo is refused.
 // Main thread only.
 
 #include <cstdint>
@@ -22,6 +26,7 @@
 namespace tovel {
 
 class PreferenceStore;
+class Button;
 class Registry;
 class Text;
 
@@ -31,6 +36,7 @@ class MoveCounter : public Component {
   Ref<Text> _movesText;     // the top bar's count
   Ref<Text> _endMovesText;  // the end panel's count
   Ref<Text> _endBestText;   // the end panel's best
+  Ref<Button> _undoButton;
 
   // "BestMoves" + the scene name.
   static std::string BestKey(const std::string& sceneName);
@@ -43,6 +49,9 @@ class MoveCounter : public Component {
   // The level `sceneName` is complete: keeps the best in `store` (null: none is kept) and fills
   // the end panel. The caller saves the store.
   void LevelComplete(PreferenceStore* store, const std::string& sceneName);
+
+  // Takes back the last move, when the level controller allows it.
+  void GUI_Undo();
 
   void Update() override;
 

@@ -122,6 +122,7 @@ void GameController::Start() {
   MoveHistory* history = GetComponent<MoveHistory>();
   if (!history) history = &GetObject().AddComponent<MoveHistory>();
   _moveHistory = history;
+  history->SetBlocks(_blocks);
   for (const Ref<Block>& block : _blocks) {
     if (block) block->_moveHistory = history;
   }
@@ -176,6 +177,20 @@ void GameController::SwitchGameplayMode(GameplayMode gm) {
 HintsContainer* GameController::GetHintsContainer() const { return _hintsContainer.Get(); }
 
 MoveHistory* GameController::GetMoveHistory() const { return _moveHistory.Get(); }
+
+bool GameController::HasUndo() const {
+  const MoveHistory* history = _moveHistory.Get();
+  return history && history->Count() > 0 && _stateManager &&
+         _stateManager->GetCurrentState() == GameValue::GAME_STATE_PLAY;
+}
+
+bool GameController::Undo() {
+  MoveHistory* history = _moveHistory.Get();
+  if (!HasUndo() || !history->Undo()) return false;
+  auto& play = static_cast<StateGamePlay&>(*_stateManager->states.at(GameValue::GAME_STATE_PLAY));
+  play.ForgetSelection();
+  return true;
+}
 
 void GameController::StateGameEnd::OnEnter() {
   const std::string scene = ActiveSceneName();

@@ -2,8 +2,12 @@
 // The controller of a level scene. Before the first frame it finds the level's parts by name
 // (the root "TovelRoot", its four variants, the two camera pivots), collects the blocks and the
 // hint container, gives the blocks the visit's MoveHistory (on its own object), restores the
-// gameplay mode the player last chose and builds the level's state machine: 1 gameplay, 2 pause, 3
-// game end. Every frame it ticks the machine.
+// gameplay mode the player last chose and builds the level's state machine: 1 gameplay,
+// 2 pause, 3 game end. Every frame it ticks the machine.
+//
+// Undo takes back the last move (MoveHistory::Undo) and ends the gesture in hand, so the next
+// press starts afresh and no double tap spans it. Our own choice: it is refused outside the
+// gameplay state (paused, or at the end), as well as while a block moves and with no move.
 //
 // One controller per level: a new one destroys the live one at once and becomes the instance.
 //
@@ -88,6 +92,10 @@ class GameController : public Component {
   void SwitchGameplayMode(GameplayMode gm);
   HintsContainer* GetHintsContainer() const;
   MoveHistory* GetMoveHistory() const;
+  // Takes back the last move; false when refused.
+  bool Undo();
+  // Whether Undo would take a move back now (a block still moving aside).
+  bool HasUndo() const;
 
   // Whether the set-up found everything it needs (false after a content error).
   bool IsReady() const { return _stateManager != nullptr; }

@@ -49,6 +49,12 @@ void GameController::StateGamePlay::OnExit() {
   _controller._blockSelected = nullptr;
 }
 
+void GameController::StateGamePlay::ForgetSelection() {
+  _controller._blockSelected = nullptr;
+  _blockLastSelected = nullptr;
+  _timerDoubleTap = 0;
+}
+
 void GameController::StateGamePlay::OnThink() {
   if (_timerDoubleTap > 0) _timerDoubleTap -= Time::deltaTime();
   std::int32_t touchCondition = kTouchNone;

@@ -48,6 +48,8 @@ class GameController::StateGamePlay : public State {
   void OnEnter() override;
   void OnExit() override;
   void OnThink() override;
+  // Lets go of the block in hand and forgets the last one tapped (after an undo).
+  void ForgetSelection();
 
   GameController& _controller;
   Vec3 _touchPoint{0, 0, 0};

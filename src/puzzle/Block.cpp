@@ -172,10 +172,6 @@ void Block::Reject() {
   SetValidMove(false);
 }
 
-void Block::NoteMove() {
-  if (MoveHistory* history = _moveHistory.Get()) history->NoteMove();
-}
-
 void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   if (!_canMove) return Reject();
   Physics* physics = Physics::Current();
@@ -217,6 +213,12 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   }
 
   if (calledFromLinkedBlock && !inTheWay.empty()) return Reject();
+  // The player's step is recorded with every block as it stood before it; a drag asking for no
+  // step (the finger off the block, not far enough to take one) is accepted where the block
+  // stands and moves nothing, so it is no move.
+  MoveHistory* history =
+      calledFromLinkedBlock || direction == Vec3(0.0f) ? nullptr : _moveHistory.Get();
+  MoveHistory::LevelState before = history ? history->Capture() : MoveHistory::LevelState();
   // The move starts before the pushes are checked, so that they see this block where it is
   // going: a step down off a terrace brings a part that stood above a pushed block down into
   // the cell that block would be pushed to. A refusal puts the old move back.
@@ -242,9 +244,7 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   }
   _soundFlag |= _linkedBlock ? PAIRMOVE : MOVE;
   SetValidMove(true);
-  // A drag that asks for no step (the finger off the block, not far enough to take one) is
-  // accepted where the block stands; it moves nothing, so it is no move.
-  if (!calledFromLinkedBlock && direction != Vec3(0.0f)) NoteMove();
+  if (history) history->Push(std::move(before));
 }
 
 bool Block::CanPushed(Vec3 direction) {
@@ -376,6 +376,9 @@ void Block::Rotate(std::int32_t rotateDirection, bool calledFromLinkedBlock) {
     }
   }
   RestoreCollidersForCollisonCheck();
+  if (MoveHistory* history = calledFromLinkedBlock ? nullptr : _moveHistory.Get()) {
+    history->Push(history->Capture());
+  }
   SetSmoothRotate(start, end, true);
   _rotation = (_rotation + rotateDirection + 4) % 4;
   if (_rotation < 0) _rotation += 4;  // directions below -4
@@ -384,7 +387,6 @@ void Block::Rotate(std::int32_t rotateDirection, bool calledFromLinkedBlock) {
     _linkedBlock->Rotate(static_cast<std::int32_t>(_linkedBlockype), true);
   }
   _soundFlag |= ROTATE;
-  if (!calledFromLinkedBlock) NoteMove();
   Vantor::Analytics::AnalyticsManager::LogEvent(EventID::clicked_blockrotation);
 }
 
@@ -420,6 +422,19 @@ void Block::RotationStep() {
       _tranformFlag &= ~INVALID_ROTATION;
     }
   }
+}
+
+void Block::SnapTo(Vec3 position, Quat rotation, std::int32_t quarterTurns) {
+  Transform& root = GetTransform();
+  root.SetPosition(position);
+  root.SetRotation(rotation);
+  _rigidbodyPosition = position;
+  _tranformFlag = 0;
+  _rotation = quarterTurns;
+  _rotationType = 1 << quarterTurns;
+  SetSelected(false, true);
+  DisableOutline();
+  _soundFlag = 0;
 }
 
 void Block::SetLinkedBlock(Block* block, LINKED_TYPE linkType) {

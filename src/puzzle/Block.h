@@ -73,8 +73,8 @@ class Block : public Component {
   bool _invalidMoveAudioLock = false;
   BlockSmoothMove _blockSmoothMove;
   BlockSmoothRotate _blockSmoothRotate;
-  // Where this block's accepted moves are counted (the level controller sets it); none: they
-  // are not counted.
+  // Where this block's accepted moves are recorded (the level controller sets it); none: they
+  // are not.
   Ref<MoveHistory> _moveHistory;
 
   // One drag step of this block, with pushing and with its linked partner. The input passes
@@ -97,6 +97,9 @@ class Block : public Component {
   std::int32_t GetRotationType() const { return _rotationType; }
   std::int32_t GetRotation() const { return _rotation; }
   void SetLinkedBlock(Block* block, LINKED_TYPE linkType);
+  // Puts the resting block at once where an undo says, turned `quarterTurns` (the count its
+  // goals judge), with no slide, no sound and no outline.
+  void SnapTo(Vec3 position, Quat rotation, std::int32_t quarterTurns);
 
   // Where the block is going: the end of its running slide (its body's position when it is not
   // sliding) and of its running turn (its body's rotation when it is not turning). Every
@@ -119,8 +122,6 @@ class Block : public Component {
   void BackupCollidersForCollisionCheck();
   void RestoreCollidersForCollisonCheck();
   void Reject();
-  // The player's request of this block was accepted: one move.
-  void NoteMove();
   void PlaySounds();
   void RotationStep();
   Vec3 BodyPosition() const;

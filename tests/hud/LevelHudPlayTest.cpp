@@ -37,6 +37,13 @@ TEST_P(LevelHud, TheWonLevelShowsTheEndPanelAndItsNextControlLeadsOn) {
   EXPECT_THAT(r.out, Not(HasSubstr("content error:"))) << r.out;
 }
 
+// Undo by the top bar's button, Ctrl+Z and Backspace; the button is off with nothing to undo.
+TEST_P(LevelHud, UndoTakesMovesBackByItsButtonAndTheKeys) {
+  const ProgramResult r = Play("hud0101-undo.script", GetParam());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_THAT(r.out, Not(HasSubstr("content error:"))) << r.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, LevelHud, ::testing::Values("1080x1920", "1080x2520"));
 
 }  // namespace
