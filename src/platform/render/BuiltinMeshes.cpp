@@ -1,7 +1,9 @@
 #include "platform/render/BuiltinMeshes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <tuple>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -91,9 +93,13 @@ MeshData MakeCylinder() {
 }
 
 // A box of half size `half` whose edges and corners are rounded with radius `radius`: a grid
-// on each face, denser towards the edges, pushed out around the inner box.
+// on each face, one quad over its flat middle and `kBend` rows towards each edge, pushed out
+// around the inner box. Each face bends halfway round an edge and meets its neighbour there, so
+// an edge turns in 2 x kBend segments. Four segments a quarter turn keep the rim smooth at the
+// sizes a block is seen at (eight looked the same and cost three times the triangles: a level
+// draws every block in two passes, the held one twice more for its outline).
 MeshData MakeRoundedBlock(float half, float radius) {
-  constexpr int kBend = 4;  // segments around a rounded edge
+  constexpr int kBend = 2;  // segments on each face's half of a rounded edge
   std::vector<float> steps;
   for (int i = 0; i <= kBend; ++i) {
     const float t = static_cast<float>(i) / kBend;
@@ -132,7 +138,8 @@ constexpr BuiltinMeshEntry kTable[] = {
     {BuiltinMeshId::Cube, "cube", &MakeCube},
     {BuiltinMeshId::Plane, "plane", &MakePlane},
     {BuiltinMeshId::Cylinder, "cylinder", &MakeCylinder},
-    {BuiltinMeshId::RoundedBlock, "rounded-block", [] { return MakeRoundedBlock(0.48f, 0.1f); }},
+    {BuiltinMeshId::RoundedBlock, "rounded-block",
+     [] { return MakeRoundedBlock(kRoundedBlockHalf, kRoundedBlockRadius); }},
 };
 static_assert(std::size(kTable) == kBuiltinMeshCount);
 
@@ -157,6 +164,34 @@ std::optional<BuiltinMeshId> FindBuiltinMesh(std::string_view name) {
     if (entry.name == name) return entry.id;
   }
   return std::nullopt;
+}
+
+std::vector<glm::vec3> SmoothNormals(const MeshData& mesh) {
+  // Sorted positions group the vertices that share one; meshes are small and built once.
+  std::vector<std::uint32_t> order(mesh.vertices.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  auto key = [&](std::uint32_t i) {
+    const glm::vec3& p = mesh.vertices[i].position;
+    return std::tuple(p.x, p.y, p.z);
+  };
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return key(a) < key(b); });
+  std::vector<glm::vec3> smooth(mesh.vertices.size());
+  for (std::size_t first = 0; first < order.size();) {
+    std::size_t last = first;
+    glm::vec3 sum(0.0f);
+    while (last < order.size() && key(order[last]) == key(order[first])) {
+      sum += mesh.vertices[order[last]].normal;
+      ++last;
+    }
+    // Opposite normals at one point (a flat tile's two sides) have no mean: keep their own.
+    const float length = glm::length(sum);
+    for (std::size_t k = first; k < last; ++k) {
+      smooth[order[k]] = length > 1e-6f ? sum / length : mesh.vertices[order[k]].normal;
+    }
+    first = last;
+  }
+  return smooth;
 }
 
 MeshData BuiltinMesh(std::string_view name) {

@@ -10,7 +10,9 @@
 //    standing in the cell rests), a little inside the cell so that a grid of tiles shows seams;
 //  - "cylinder": radius 0.5 along Y, from y = -0.5 to 0.5;
 //  - "rounded-block": a cube with rounded edges, a little smaller than the cell so that
-//    neighbouring blocks read as separate pieces.
+//    neighbouring blocks read as separate pieces (half size kRoundedBlockHalf, edges rounded
+//    with kRoundedBlockRadius); each flat face is one quad, the rounding four segments a
+//    quarter turn: 300 triangles.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +39,9 @@ struct MeshData {
   }
 };
 
+inline constexpr float kRoundedBlockHalf = 0.48f;
+inline constexpr float kRoundedBlockRadius = 0.1f;
+
 // A built-in mesh, as the index of its row in BuiltinMeshTable.
 enum class BuiltinMeshId : std::uint8_t { Cube, Plane, Cylinder, RoundedBlock };
 inline constexpr std::size_t kBuiltinMeshCount = 4;
@@ -55,5 +60,10 @@ std::optional<BuiltinMeshId> FindBuiltinMesh(std::string_view name);
 
 // The mesh for a built-in name; empty for any other name.
 MeshData BuiltinMesh(std::string_view name);
+
+// Per vertex, the mean of the normals of every vertex at the same position, unit length: where
+// a mesh's faces meet at a crease (a cube's edges) its vertices are split with one normal each,
+// and the outline grows the mesh along these instead, so the grown shape stays closed.
+std::vector<glm::vec3> SmoothNormals(const MeshData& mesh);
 
 }  // namespace tovel

@@ -48,7 +48,7 @@ EglContext::~EglContext() {
   eglReleaseThread();
 }
 
-bool EglContext::Create(glm::ivec2 size, std::string& error) {
+bool EglContext::Create(glm::ivec2 size, std::string& error, Api api) {
   if (size.x <= 0 || size.y <= 0) {
     error = fmt::format("offscreen rendering: bad size {}x{}", size.x, size.y);
     return false;
@@ -77,14 +77,15 @@ bool EglContext::Create(glm::ivec2 size, std::string& error) {
     return false;
   }
   _display = display;
-  if (!eglBindAPI(EGL_OPENGL_API)) {
-    error = EglError("eglBindAPI(OpenGL)");
+  const bool es = api == Api::Es3;
+  if (!eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+    error = EglError(es ? "eglBindAPI(OpenGL ES)" : "eglBindAPI(OpenGL)");
     return false;
   }
   const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
                                      EGL_PBUFFER_BIT,
                                      EGL_RENDERABLE_TYPE,
-                                     EGL_OPENGL_BIT,
+                                     es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT,
                                      EGL_RED_SIZE,
                                      8,
                                      EGL_GREEN_SIZE,
@@ -98,16 +99,19 @@ bool EglContext::Create(glm::ivec2 size, std::string& error) {
   if (!eglChooseConfig(display, configAttributes, &config, 1, &configs) || configs < 1) {
     config = nullptr;
   }
-  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+  const EGLint desktopAttributes[] = {EGL_CONTEXT_MAJOR_VERSION,
                                       3,
                                       EGL_CONTEXT_MINOR_VERSION,
                                       3,
                                       EGL_CONTEXT_OPENGL_PROFILE_MASK,
                                       EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                       EGL_NONE};
-  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+  const EGLint esAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                 EGL_NONE};
+  EGLContext context =
+      eglCreateContext(display, config, EGL_NO_CONTEXT, es ? esAttributes : desktopAttributes);
   if (context == EGL_NO_CONTEXT) {
-    error = EglError("eglCreateContext(OpenGL 3.3 core)");
+    error = EglError(es ? "eglCreateContext(OpenGL ES 3.0)" : "eglCreateContext(OpenGL 3.3 core)");
     return false;
   }
   _context = context;
@@ -115,9 +119,11 @@ bool EglContext::Create(glm::ivec2 size, std::string& error) {
     error = EglError("eglMakeCurrent(no surface)");
     return false;
   }
-  if (gl::Version() < 33) {
-    error = fmt::format("offscreen rendering: OpenGL {}.{} is older than 3.3", gl::Version() / 10,
-                        gl::Version() % 10);
+  const int wanted = es ? 30 : 33;
+  if (gl::IsDesktop() == es || gl::Version() < wanted) {
+    error = fmt::format("offscreen rendering: OpenGL {}{}.{} is not {}",
+                        gl::IsDesktop() ? "" : "ES ", gl::Version() / 10, gl::Version() % 10,
+                        es ? "OpenGL ES 3.0 or later" : "OpenGL 3.3 or later");
     return false;
   }
 

@@ -1,6 +1,7 @@
 #include "platform/render/GlMeshes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tovel {
 
@@ -24,6 +25,13 @@ GpuMesh UploadMesh(const MeshData& data) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
                         reinterpret_cast<const void*>(sizeof(glm::vec3)));
+  const std::vector<glm::vec3> smooth = SmoothNormals(data);
+  glGenBuffers(1, &mesh.smooth);
+  glBindBuffer(GL_ARRAY_BUFFER, mesh.smooth);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(smooth.size() * sizeof(glm::vec3)),
+               smooth.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, sizeof(glm::vec3), nullptr);
   glBindVertexArray(0);
   mesh.count = static_cast<GLsizei>(data.indices.size());
   return mesh;
@@ -36,6 +44,7 @@ GlMeshes::~GlMeshes() {
     if (mesh.vao == 0) continue;  // never uploaded: there may be no context to call
     glDeleteVertexArrays(1, &mesh.vao);
     glDeleteBuffers(1, &mesh.vbo);
+    glDeleteBuffers(1, &mesh.smooth);
     glDeleteBuffers(1, &mesh.ibo);
   }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The built-in meshes (BuiltinMeshes.h) uploaded once: a vertex array with a position (location
-// 0) and a normal (location 1) per vertex, and an index buffer of triangles. Main thread only,
+// 0), a normal (location 1) and a smooth normal (location 2, SmoothNormals: what the outline
+// grows the mesh along) per vertex, and an index buffer of triangles. Main thread only,
 // with the context current (also when destroyed).
 
 #include "platform/render/BuiltinMeshes.h"
@@ -9,7 +10,7 @@
 namespace tovel {
 
 struct GpuMesh {
-  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLuint vao = 0, vbo = 0, smooth = 0, ibo = 0;
   GLsizei count = 0;  // indices
 
   // Its triangles with whatever program and uniforms are set; binds its vertex array.

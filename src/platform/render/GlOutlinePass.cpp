@@ -1,17 +1,23 @@
 #include "platform/render/GlOutlinePass.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
 
 #include "platform/render/Gl.h"
 
 namespace tovel {
 
 namespace {
-constexpr float kPi = 3.14159265358979f;
+
+void SetModel(const OutlineProgram& program, const glm::mat4& model) {
+  const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+  glUniformMatrix4fv(program.model, 1, GL_FALSE, glm::value_ptr(model));
+  glUniformMatrix3fv(program.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
 }
+
+}  // namespace
 
 void DrawOutlinePass(const DrawList& list, const glm::mat4& viewProjection,
                      const GlShaders& shaders, const GlMeshes& meshes) {
@@ -19,11 +25,12 @@ void DrawOutlinePass(const DrawList& list, const glm::mat4& viewProjection,
   bool any = false;
   for (const DrawItem& item : list.items) any = any || item.marker.has_value();
   if (!any) return;
-  const FlatProgram& flat = shaders.flat;
+  const OutlineProgram& outline = shaders.outline;
   const glm::ivec2 size = list.screenSize;
-  glUseProgram(flat.id);
-  glUniformMatrix4fv(flat.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniform2f(flat.offset, 0.0f, 0.0f);
+  glUseProgram(outline.id);
+  glUniformMatrix4fv(outline.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniform2f(outline.screen, static_cast<float>(size.x), static_cast<float>(size.y));
+  glUniform1f(outline.grow, 0.0f);
   glDisable(GL_DEPTH_TEST);
   glDepthMask(GL_FALSE);
   glEnable(GL_STENCIL_TEST);
@@ -35,30 +42,24 @@ void DrawOutlinePass(const DrawList& list, const glm::mat4& viewProjection,
   glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
   for (const DrawItem& item : list.items) {
     if (!item.marker) continue;
-    glUniformMatrix4fv(flat.model, 1, GL_FALSE, glm::value_ptr(item.model));
+    SetModel(outline, item.model);
     meshes[item.mesh].Draw();
   }
-  // 2. The line: each silhouette shifted by the thickness in eight directions, drawn where
-  //    the stencil is still clear; a drawn pixel is marked so nothing draws it twice.
+  // 2. The line: each silhouette grown by the thickness, drawn where the stencil is still
+  //    clear; a drawn pixel is marked so nothing draws it twice.
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glStencilFunc(GL_EQUAL, 0, 0xFF);
   glStencilOp(GL_KEEP, GL_KEEP, GL_INCR);
   const float thickness =
       std::max(1.0f, list.outline.thickness * static_cast<float>(size.y) / 1080.0f);
+  glUniform1f(outline.grow, thickness);
   for (const DrawItem& item : list.items) {
     if (!item.marker || item.marker->erase) continue;
     const glm::vec3 line = list.outline.lineColours[item.marker->colourIndex == 1 ? 1 : 0];
-    glUniform4f(flat.color, line.r, line.g, line.b, 1.0f);
-    glUniformMatrix4fv(flat.model, 1, GL_FALSE, glm::value_ptr(item.model));
-    for (int k = 0; k < 8; ++k) {
-      const float angle = static_cast<float>(k) * kPi / 4.0f;
-      // Clip units: 2 / size per pixel.
-      glUniform2f(flat.offset, std::cos(angle) * thickness * 2.0f / static_cast<float>(size.x),
-                  std::sin(angle) * thickness * 2.0f / static_cast<float>(size.y));
-      meshes[item.mesh].Draw();
-    }
+    glUniform4f(outline.color, line.r, line.g, line.b, 1.0f);
+    SetModel(outline, item.model);
+    meshes[item.mesh].Draw();
   }
-  glUniform2f(flat.offset, 0.0f, 0.0f);
   glDisable(GL_STENCIL_TEST);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);

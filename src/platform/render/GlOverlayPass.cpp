@@ -31,7 +31,6 @@ void GlOverlayPass::DrawPoints(const std::vector<glm::vec3>& points, GLenum mode
   const glm::mat4 identity(1.0f);
   glUniformMatrix4fv(flat.model, 1, GL_FALSE, glm::value_ptr(identity));
   glUniformMatrix4fv(flat.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniform2f(flat.offset, 0.0f, 0.0f);
   glUniform4f(flat.color, colour.r, colour.g, colour.b, colour.a);
   glBindVertexArray(_vao);
   glBindBuffer(GL_ARRAY_BUFFER, _vbo);

@@ -88,16 +88,34 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
-// Flat colour: outline silhouettes (shifted on screen by uOffset, in clip units per w) and
-// the overlay's lines and bars.
+// Flat colour: the overlay's lines and bars.
 constexpr const char* kFlatVertex = R"(
 layout(location = 0) in vec3 aPosition;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
-uniform vec2 uOffset;
+void main() { gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0); }
+)";
+
+// The outline's silhouettes, grown on screen by uGrow pixels: each vertex moves that far along
+// the direction its smooth normal takes on screen (the projection's derivative along it, so
+// perspective is followed), which widens a silhouette evenly in one draw. uGrow 0 draws the
+// silhouette itself.
+constexpr const char* kOutlineVertex = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in vec3 aSmoothNormal;
+uniform mat4 uModel;
+uniform mat3 uNormalMatrix;
+uniform mat4 uViewProjection;
+uniform vec2 uScreen;
+uniform float uGrow;
 void main() {
   vec4 clip = uViewProjection * uModel * vec4(aPosition, 1.0);
-  clip.xy += uOffset * clip.w;
+  vec4 along = uViewProjection * vec4(uNormalMatrix * aSmoothNormal, 0.0);
+  vec2 pixels = (along.xy * clip.w - clip.xy * along.w) * uScreen;
+  float length2 = dot(pixels, pixels);
+  if (uGrow > 0.0 && length2 > 0.0) {
+    clip.xy += pixels * inversesqrt(length2) * uGrow * 2.0 / uScreen * clip.w;
+  }
   gl_Position = clip;
 }
 )";
@@ -225,6 +243,7 @@ GlShaders::~GlShaders() {
   if (lit.id != 0) glDeleteProgram(lit.id);
   if (depth.id != 0) glDeleteProgram(depth.id);
   if (flat.id != 0) glDeleteProgram(flat.id);
+  if (outline.id != 0) glDeleteProgram(outline.id);
   if (ui.id != 0) glDeleteProgram(ui.id);
 }
 
@@ -235,6 +254,8 @@ bool GlShaders::Init(std::string& error) {
   if (depth.id == 0) return false;
   flat.id = LinkProgram(kFlatVertex, kFlatFragment, "flat", error);
   if (flat.id == 0) return false;
+  outline.id = LinkProgram(kOutlineVertex, kFlatFragment, "outline", error);
+  if (outline.id == 0) return false;
   ui.id = LinkProgram(kUiVertex, kUiFragment, "ui", error);
   if (ui.id == 0) return false;
 
@@ -257,8 +278,13 @@ bool GlShaders::Init(std::string& error) {
   depth.viewProjection = at(depth.id, "uViewProjection");
   flat.model = at(flat.id, "uModel");
   flat.viewProjection = at(flat.id, "uViewProjection");
-  flat.offset = at(flat.id, "uOffset");
   flat.color = at(flat.id, "uColor");
+  outline.model = at(outline.id, "uModel");
+  outline.normalMatrix = at(outline.id, "uNormalMatrix");
+  outline.viewProjection = at(outline.id, "uViewProjection");
+  outline.screen = at(outline.id, "uScreen");
+  outline.grow = at(outline.id, "uGrow");
+  outline.color = at(outline.id, "uColor");
   ui.screen = at(ui.id, "uScreen");
   ui.range = at(ui.id, "uRange");
   glUseProgram(ui.id);

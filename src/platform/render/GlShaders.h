@@ -1,9 +1,9 @@
 #pragma once
 // The GL backend's programs and their uniform locations: lit (the scene, with the shadow
-// lookup), depth (the shadow map), flat (outline silhouettes, overlay lines and bars) and ui (the
-// UI's quads, GlUiPass.h). The
-// shader bodies are written once for OpenGL 3.3 core and OpenGL ES 3.0; only the version header
-// differs. Main thread only, with the context current (also when destroyed).
+// lookup), depth (the shadow map), flat (overlay lines and bars), outline (silhouettes grown on
+// screen, GlOutlinePass.h) and ui (the UI's quads, GlUiPass.h). The shader bodies are written once
+// for OpenGL 3.3 core and OpenGL ES 3.0; only the version header differs. Main thread only, with
+// the context current (also when destroyed).
 
 #include <string>
 
@@ -23,10 +23,15 @@ struct DepthProgram {
   GLint model = -1, viewProjection = -1;
 };
 
-// uOffset shifts the drawing on screen, in clip units per w.
 struct FlatProgram {
   GLuint id = 0;
-  GLint model = -1, viewProjection = -1, offset = -1, color = -1;
+  GLint model = -1, viewProjection = -1, color = -1;
+};
+
+// uScreen: the screen in pixels; uGrow: how far the silhouette grows, in pixels.
+struct OutlineProgram {
+  GLuint id = 0;
+  GLint model = -1, normalMatrix = -1, viewProjection = -1, screen = -1, grow = -1, color = -1;
 };
 
 // uScreen: the screen in pixels; uTextures: the batch's kUiTextureSlots pages on units 0 to 3;
@@ -50,6 +55,7 @@ class GlShaders {
   LitProgram lit;
   DepthProgram depth;
   FlatProgram flat;
+  OutlineProgram outline;
   UiProgram ui;
 };
 

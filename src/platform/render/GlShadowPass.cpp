@@ -13,6 +13,9 @@ namespace tovel {
 
 namespace {
 
+// How far the rounded block's shadow stand-in lies inside its faces, in cell units.
+constexpr float kStandInInset = 0.02f;
+
 // Whether the item's shadow can fall on any other item, with the light shining along
 // `direction`. Every built-in mesh is convex, so an item never shadows its own lit faces (those
 // facing the light); what lies in its shadow, outside it, lies beyond one of its box's faces
@@ -51,6 +54,21 @@ bool ShadowsAnother(const std::vector<DrawItem>& items, std::size_t self, glm::v
     }
   }
   return false;
+}
+
+// What the map draws for an item. A rounded block is drawn as a cube a little inside it: 12
+// triangles for its 300, and its rounding is a few texels of the map, lost in the soft edge. The
+// cube stays inside the block's lit faces (its edges within the rounded rims), else it would
+// shadow the rims that face the light.
+struct ShadowCaster {
+  BuiltinMeshId mesh;
+  glm::mat4 model;
+};
+
+ShadowCaster ShadowCasterOf(const DrawItem& item) {
+  if (item.mesh != BuiltinMeshId::RoundedBlock) return {item.mesh, item.model};
+  constexpr float kHalf = kRoundedBlockHalf - kStandInInset;
+  return {BuiltinMeshId::Cube, glm::scale(item.model, glm::vec3(2.0f * kHalf))};
 }
 
 }  // namespace
@@ -166,8 +184,9 @@ ShadowLookup GlShadowPass::Draw(const DrawList& list, const GlShaders& shaders,
                      glm::value_ptr(lookup.lightViewProjection));
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (!casts[i]) continue;
-    glUniformMatrix4fv(shaders.depth.model, 1, GL_FALSE, glm::value_ptr(items[i].model));
-    meshes[items[i].mesh].Draw();
+    const ShadowCaster caster = ShadowCasterOf(items[i]);
+    glUniformMatrix4fv(shaders.depth.model, 1, GL_FALSE, glm::value_ptr(caster.model));
+    meshes[caster.mesh].Draw();
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   glDisable(GL_SCISSOR_TEST);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -329,19 +330,32 @@ class Reader {
       return Fail(file, parentPath,
                   fmt::format("prefab instances nest deeper than {} levels", kMaxObjectDepth));
     }
-    json doc;
-    if (!Load(prefabPath, doc)) return false;
+    const json* root = PrefabRoot(prefabPath);
+    if (!root) return false;
     const std::string prefabFile = Display(prefabPath);
-    if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object()) {
-      return Fail(prefabFile, "", "a prefab file holds an object with a \"root\" object");
-    }
-    if (!OnlyKeys(doc, {"root"}, prefabFile, "")) return false;
     int scope = _spec.scopes++;
     _prefabStack.push_back(prefabPath);
-    bool ok = Object(doc["root"], prefabFile, scope, "", depth, out);
+    bool ok = Object(*root, prefabFile, scope, "", depth, out);
     _prefabStack.pop_back();
     out.prefab = prefabFile;
     return ok;
+  }
+
+  // A prefab's root object, read, parsed and checked the first time this read of a scene meets
+  // the path and kept for its other instances (a level places the same few prefabs a hundred
+  // times). Each instance is still read into its own objects, so a message about a field
+  // names the instance's own path. Null with the error set when the file is missing or bad.
+  const json* PrefabRoot(const std::string& prefabPath) {
+    if (auto it = _prefabs.find(prefabPath); it != _prefabs.end()) return &it->second;
+    json doc;
+    if (!Load(prefabPath, doc)) return nullptr;
+    const std::string prefabFile = Display(prefabPath);
+    if (!doc.is_object() || !doc.contains("root") || !doc["root"].is_object()) {
+      Fail(prefabFile, "", "a prefab file holds an object with a \"root\" object");
+      return nullptr;
+    }
+    if (!OnlyKeys(doc, {"root"}, prefabFile, "")) return nullptr;
+    return &_prefabs.emplace(prefabPath, std::move(doc["root"])).first->second;
   }
 
   static ObjectSpec* FindNode(ObjectSpec& root, const std::string& path) {
@@ -459,6 +473,7 @@ class Reader {
   std::string& _error;
   std::set<std::pair<int, std::string>> _ids;
   std::vector<std::string> _prefabStack;
+  std::map<std::string, json> _prefabs;  // prefab path -> its root object
 };
 
 }  // namespace

@@ -6,6 +6,11 @@
 // the field; names, keys and values from the file are shown escaped and cut
 // (platform/core/MessageText.h).
 //
+// A prefab is read and parsed once per read of a scene, however many instances it has: the
+// parsed root is kept by path for that read only. Not kept across loads (by path and file
+// time): a load then never shows a stale prefab after a designer's edit, nothing outlives the
+// read, and across loads it would save only one small read per prefab used.
+//
 // Files are read with the limits of every text file (16 MiB, JSON nested at most 128 deep:
 // platform/assets/JsonFile.h), and object trees are at most kMaxObjectDepth (64) deep.
 

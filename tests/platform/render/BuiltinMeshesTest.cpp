@@ -2,10 +2,13 @@
 // inside the unit cell, and every triangle wound so that back-face culling keeps its outside (a
 // wrong winding draws a mesh inside out).
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <glm/geometric.hpp>
@@ -88,6 +91,67 @@ TEST(BuiltinMeshes, AnotherNameHasNoMesh) {
     EXPECT_TRUE(BuiltinMesh(name).indices.empty());
     EXPECT_FALSE(FindBuiltinMesh(name).has_value());
     EXPECT_FALSE(MeshRenderer::IsBuiltinMesh(name));
+  }
+}
+
+// The rounded block is drawn for every block in two passes: its flat faces must stay single
+// quads and its rims smooth, with nothing left over.
+TEST(BuiltinMeshes, TheRoundedBlockIsSixFlatQuadsJoinedBySmoothRims) {
+  const MeshData mesh = BuiltinMesh("rounded-block");
+  int flat = 0;
+  float steepestRimStep = 0.0f;  // the largest turn of the normal across one rim triangle
+  for (std::size_t i = 0; i < mesh.indices.size(); i += 3) {
+    const glm::vec3 n[3] = {mesh.vertices[mesh.indices[i]].normal,
+                            mesh.vertices[mesh.indices[i + 1]].normal,
+                            mesh.vertices[mesh.indices[i + 2]].normal};
+    const bool onAxis = glm::length(n[0] - n[1]) < 1e-6f && glm::length(n[0] - n[2]) < 1e-6f;
+    if (onAxis) {
+      ++flat;
+      continue;
+    }
+    for (int k = 0; k < 3; ++k) {
+      steepestRimStep = std::max(steepestRimStep, std::acos(glm::dot(n[k], n[(k + 1) % 3])));
+    }
+  }
+  EXPECT_EQ(flat, 12) << "one quad, two triangles, a face";
+  EXPECT_EQ(mesh.indices.size() / 3, 300u);
+  // Four segments a quarter turn: 22.5 degrees a step along a rim, up to 45 across the diagonal
+  // of the corner quad next to the flat face. Two segments (facets that show in the light) would
+  // step 55 degrees there.
+  EXPECT_LT(steepestRimStep, 0.9f);
+}
+
+TEST(BuiltinMeshes, SmoothNormalsAreTheMeanAtEachPositionAndKeepSmoothMeshesAsTheyAre) {
+  struct Case {
+    const char* name;
+    bool creased;  // faces meet at creases: split vertices share a position
+  };
+  const Case cases[] = {
+      {"cube", true}, {"plane", false}, {"cylinder", true}, {"rounded-block", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const MeshData mesh = BuiltinMesh(c.name);
+    const std::vector<glm::vec3> smooth = SmoothNormals(mesh);
+    ASSERT_EQ(smooth.size(), mesh.vertices.size());
+    int changed = 0;
+    for (std::size_t i = 0; i < smooth.size(); ++i) {
+      EXPECT_NEAR(glm::length(smooth[i]), 1.0f, 1e-5f);
+      // Never turned away from the vertex's own side of the surface.
+      EXPECT_GT(glm::dot(smooth[i], mesh.vertices[i].normal), 0.0f);
+      changed += glm::length(smooth[i] - mesh.vertices[i].normal) > 1e-5f;
+      for (std::size_t j = 0; j < i; ++j) {
+        if (mesh.vertices[j].position == mesh.vertices[i].position) {
+          EXPECT_NEAR(glm::length(smooth[i] - smooth[j]), 0.0f, 1e-6f) << "one per position";
+        }
+      }
+    }
+    EXPECT_EQ(changed > 0, c.creased);
+  }
+  // A cube's corner points along its diagonal.
+  const MeshData cube = BuiltinMesh("cube");
+  const std::vector<glm::vec3> smooth = SmoothNormals(cube);
+  for (std::size_t i = 0; i < smooth.size(); ++i) {
+    EXPECT_NEAR(glm::length(smooth[i] - glm::normalize(cube.vertices[i].position)), 0.0f, 1e-5f);
   }
 }
 

@@ -44,7 +44,7 @@ class Offscreen {
   // Empty when ready; otherwise why not (and whether that is for want of a display).
   std::string Start(bool& noDisplay) {
     std::string error;
-    if (!context.Create({kWidth, kHeight}, error)) {
+    if (!context.Create({kWidth, kHeight}, error, api)) {
       noDisplay = context.NoDisplay();
       return error;
     }
@@ -66,6 +66,7 @@ class Offscreen {
     return picture;
   }
 
+  EglContext::Api api = EglContext::Api::Desktop;
   TempFolder folder;
   EglContext context;
   DrawListExtractor extractor;
@@ -84,9 +85,12 @@ class Offscreen {
 
 // ---- The sample level --------------------------------------------------------------------
 
-class GlRenderBackendLevelTest : public LevelTest {
+// Each case runs through both GL paths: desktop OpenGL 3.3 and OpenGL ES 3.0 (the web build's).
+class GlRenderBackendLevelTest : public LevelTest,
+                                 public ::testing::WithParamInterface<EglContext::Api> {
  protected:
   void SetUp() override {
+    offscreen.api = GetParam();
     START_OFFSCREEN(offscreen);
     input().Push(InputEvent::ScreenSize(Offscreen::kWidth, Offscreen::kHeight));
     Load("Level0101");
@@ -121,7 +125,13 @@ class GlRenderBackendLevelTest : public LevelTest {
   OutlineEffect* effect = nullptr;
 };
 
-TEST_F(GlRenderBackendLevelTest, TheLevelIsDrawnWithShadingAndManyColours) {
+INSTANTIATE_TEST_SUITE_P(GlPaths, GlRenderBackendLevelTest,
+                         ::testing::Values(EglContext::Api::Desktop, EglContext::Api::Es3),
+                         [](const ::testing::TestParamInfo<EglContext::Api>& info) {
+                           return info.param == EglContext::Api::Es3 ? "Es3" : "Desktop";
+                         });
+
+TEST_P(GlRenderBackendLevelTest, TheLevelIsDrawnWithShadingAndManyColours) {
   const Picture p = offscreen.Shoot();
   ASSERT_EQ(p.width, Offscreen::kWidth);
   ASSERT_EQ(p.height, Offscreen::kHeight);
@@ -146,7 +156,7 @@ TEST_F(GlRenderBackendLevelTest, TheLevelIsDrawnWithShadingAndManyColours) {
   EXPECT_LT(background, p.width * p.height * 85 / 100);
 }
 
-TEST_F(GlRenderBackendLevelTest, ASelectedBlockIsOutlinedOnlyWhileSelected) {
+TEST_P(GlRenderBackendLevelTest, ASelectedBlockIsOutlinedOnlyWhileSelected) {
   struct Case {
     const char* name;
     void (*clear)(Block&);
@@ -175,7 +185,7 @@ TEST_F(GlRenderBackendLevelTest, ASelectedBlockIsOutlinedOnlyWhileSelected) {
   }
 }
 
-TEST_F(GlRenderBackendLevelTest, TheLineGrowsWithTheThickness) {
+TEST_P(GlRenderBackendLevelTest, TheLineGrowsWithTheThickness) {
   BlockNamed("Crate").SetSelected(true, false);
   effect->_lineThickness = 2.0f;
   const int thin = LinePixels(offscreen.Shoot());
@@ -185,7 +195,7 @@ TEST_F(GlRenderBackendLevelTest, TheLineGrowsWithTheThickness) {
   EXPECT_GT(thick, thin * 2);
 }
 
-TEST_F(GlRenderBackendLevelTest, TheDebugOverlayDrawsTheCollidersByKindOnlyWhileOn) {
+TEST_P(GlRenderBackendLevelTest, TheDebugOverlayDrawsTheCollidersByKindOnlyWhileOn) {
   // The overlay's colours: cells, goal and trigger volumes, solids; then the frame-time bar.
   const Rgb kinds[] = {{50, 115, 240}, {30, 190, 80}, {240, 130, 30}};
   auto count = [](const Picture& p, Rgb colour) {

@@ -137,6 +137,11 @@ TEST_F(SceneFileTest, ABadFileGivesOneMessageAndCreatesNothing) {
   Write("prefabs/loop.json",
         R"({"root": {"name": "L", "children": [{"prefab": "prefabs/loop.json"}]}})");
   Write("prefabs/ok.json", R"({"root": {"name": "Ok", "children": [{"name": "In"}]}})");
+  // Placed twice below: a prefab is parsed once per read, and each instance's message is still
+  // its own.
+  Write("prefabs/probe.json", R"({"root": {"name": "P", "components": [{"type": "Probe"}]}})");
+  Write("prefabs/badfield.json", R"({"root": {"name": "B", "children": [{"name": "In",
+    "components": [{"type": "Probe", "fields": {"_speeed": 1}}]}]}})");
   const BadFile cases[] = {
       {"malformed JSON", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "content/scenes/bad.json"},
       {"malformed JSON position", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "line 2"},
@@ -170,6 +175,16 @@ TEST_F(SceneFileTest, ABadFileGivesOneMessageAndCreatesNothing) {
       {"override of a missing path", R"({"objects": [{"prefab": "prefabs/ok.json",
          "overrides": [{"path": "Nope", "active": false}]}]})",
        "Ok/Nope: the prefab content/prefabs/ok.json has no object at \"Nope\""},
+      {"bad override on a prefab's second instance", R"({"objects": [
+         {"prefab": "prefabs/probe.json", "name": "First"},
+         {"prefab": "prefabs/probe.json", "name": "Second", "overrides": [
+           {"component": "Probe", "fields": {"_speed": "fast"}}]}]})",
+       "content/scenes/bad.json: Second: field \"_speed\" of Probe (float): expects a number"},
+      {"bad field inside a prefab placed twice", R"({"objects": [
+         {"prefab": "prefabs/ok.json", "name": "Fine"},
+         {"prefab": "prefabs/badfield.json", "name": "One"},
+         {"prefab": "prefabs/badfield.json", "name": "Two"}]})",
+       "content/prefabs/badfield.json: B/In: unknown field \"_speeed\" on Probe"},
       {"bad value late in the file", R"({"objects": [{"name": "Fine", "id": "fine",
          "components": [{"type": "Probe"}]}, {"name": "Late", "components": [{"type": "Probe",
          "fields": {"_sounds": [{"ref": "fine"}, 3]}}]}]})",
