@@ -150,7 +150,9 @@ inline bool FlatOverlap(const FlatBox& a, const FlatBox& b) {
     for (int j = 0; j < 3; ++j) {
       const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
       const float len = std::sqrt(std::max(0.0f, 1 - r[i][j] * r[i][j]));
-      if (len < 1e-5f) continue;  // parallel edges: the face axes decide
+      // Parallel edges: the face axes decide. In float, 1 - r * r of a quarter turn is rounding
+      // noise up to about 1e-7, so its root up to a few 1e-4: below 1e-3 the axis is noise.
+      if (len < 1e-3f) continue;
       const float ra = a.half[i1] * ar[i2][j] + a.half[i2] * ar[i1][j];
       const float rb = b.half[j1] * ar[i][j2] + b.half[j2] * ar[i][j1];
       const float tl = t[i2] * r[i1][j] - t[i1] * r[i2][j];

@@ -19,7 +19,7 @@ using boxmath::Box;
 
 namespace {
 
-// Below this many resting boxes a plain scan beats finding cells.
+// Below this many boxes a plain scan beats finding cells.
 constexpr std::size_t kGridMinimum = 16;
 // A box over more cells than this is scanned in the linear list rather than listed in each.
 constexpr int kBigCells = 16;
@@ -54,6 +54,14 @@ int CellIndex(float f) {
 Aabb AabbOf(const SlotBounds& b) { return {b.min, b.max}; }
 
 }  // namespace
+
+CellRange Grid::RangeOf(const Vec3& min, const Vec3& max) const {
+  const int x0 = CellIndex(std::floor((min.x - originX) * inv));
+  const int z0 = CellIndex(std::floor((min.z - originZ) * inv));
+  const int x1 = CellIndex(std::ceil((max.x - originX) * inv)) - 1;
+  const int z1 = CellIndex(std::ceil((max.z - originZ) * inv)) - 1;
+  return {x0, z0, std::max(x0, x1), std::max(z0, z1)};
+}
 
 // ---- IdMap -------------------------------------------------------------------------------
 
@@ -140,7 +148,10 @@ Physics::Impl* Physics::CurrentImpl() {
   return physics ? physics->_impl : nullptr;
 }
 
-void Physics::SetLayerTable(const LayerTable& table) { _impl->table = table; }
+void Physics::SetLayerTable(const LayerTable& table) {
+  _impl->table = table;
+  _impl->allPairsStale = true;
+}
 const LayerTable& Physics::GetLayerTable() const { return _impl->table; }
 bool Physics::Raycast(const RayQuery& query, RayHit& hit) { return _impl->Raycast(query, hit); }
 void Physics::OverlapBox(const BoxQuery& query, std::vector<BoxCollider*>& out) {
@@ -202,6 +213,7 @@ void Physics::Impl::SetLive(BoxCollider& c, bool live) {
   } else {
     state[s] &= static_cast<std::uint8_t>(~kLive);
     bounds[s].layerBit = 0;
+    Touch(s);
   }
 }
 
@@ -336,6 +348,7 @@ void Physics::Impl::Renumber() {
   Permute(cellRange, order);
   Permute(shapes, order);
   pairSlotsStale = true;
+  allPairsStale = true;
   const std::size_t n = colliders.size();
   nextOnObject.assign(n, kNone);
   stale.clear();
@@ -376,6 +389,7 @@ void Physics::Impl::Attach() {
     if (body != bodyOf[s]) {
       bodyOf[s] = body;
       structureDirty = true;
+      allPairsStale = true;
     }
   }
 }
@@ -438,9 +452,26 @@ void Physics::Impl::RefreshPose(std::uint32_t s) {
     sb.flags ^= kTrigger;
     structureDirty = true;
   }
+  Shifted(s);
+}
+
+// After a box changed: its pairs are looked at again at the next step, and a box that left the
+// cells it is filed in is scanned from the linear list until the grid is rebuilt.
+void Physics::Impl::Shifted(std::uint32_t s) {
+  Touch(s);
+  KeepCells(s);
+}
+
+void Physics::Impl::KeepCells(std::uint32_t s) {
+  const SlotBounds& sb = bounds[s];
   if (grid.enabled && !(sb.flags & kLinear) && !structureDirty) {
-    CellRange r = grid.RangeOf(a.min, a.max);
-    if (!(r == cellRange[s])) MakeLinear(s);
+    const CellRange r = grid.RangeOf(sb.min, sb.max);
+    if (!(r == cellRange[s])) {
+      MakeLinear(s);
+    } else {
+      grid.minY = std::min(grid.minY, sb.min.y);
+      grid.maxY = std::max(grid.maxY, sb.max.y);
+    }
   }
 }
 
@@ -451,8 +482,8 @@ bool Physics::Impl::Slide(std::uint32_t s, const Vec3& position, const Quat& rot
   const SlotShape& shape = shapes[s];
   SlotBounds& sb = bounds[s];
   const Vec3 scale = objects[s]->GetTransform().LocalScale();
-  if (!(sb.flags & kLinear) || c._isTrigger != ((sb.flags & kTrigger) != 0) ||
-      !(c._center == Vec3(0)) || std::memcmp(&c._size, &shape.size, sizeof shape.size) != 0 ||
+  if (c._isTrigger != ((sb.flags & kTrigger) != 0) || !(c._center == Vec3(0)) ||
+      std::memcmp(&c._size, &shape.size, sizeof shape.size) != 0 ||
       std::memcmp(&rotation, &shape.rotation, sizeof rotation) != 0 ||
       std::memcmp(&scale, &shape.lossy, sizeof scale) != 0) {
     return false;
@@ -460,6 +491,7 @@ bool Physics::Impl::Slide(std::uint32_t s, const Vec3& position, const Quat& rot
   boxes[s].center = position;
   sb.min = position - shape.extent;
   sb.max = position + shape.extent;
+  Shifted(s);
   return true;
 }
 
@@ -468,14 +500,15 @@ bool Physics::Impl::Carry(std::uint32_t s, const Vec3& position) {
   const BoxCollider& c = *colliders[s];
   const SlotShape& shape = shapes[s];
   SlotBounds& sb = bounds[s];
-  if (!(sb.flags & kLinear) || c._isTrigger != ((sb.flags & kTrigger) != 0) || c._center.x != 0 ||
-      c._center.y != 0 || c._center.z != 0 || c._size.x != shape.size.x ||
-      c._size.y != shape.size.y || c._size.z != shape.size.z) {
+  if (c._isTrigger != ((sb.flags & kTrigger) != 0) || c._center.x != 0 || c._center.y != 0 ||
+      c._center.z != 0 || c._size.x != shape.size.x || c._size.y != shape.size.y ||
+      c._size.z != shape.size.z) {
     return false;
   }
   boxes[s].center = position;
   sb.min = position - shape.extent;
   sb.max = position + shape.extent;
+  Shifted(s);
   return true;
 }
 
@@ -483,6 +516,7 @@ void Physics::Impl::RefreshLayer(std::uint32_t s) {
   const int layer = objects[s]->GetLayer();
   layerOf[s] = static_cast<std::uint8_t>(layer);
   bounds[s].layerBit = (state[s] & kLive) ? (1u << layer) : 0u;
+  Touch(s);
 }
 
 void Physics::Impl::MakeLinear(std::uint32_t s) {
@@ -497,37 +531,32 @@ void Physics::Impl::Rebuild() {
   movedOutOfGrid = 0;
   linear.clear();
   triggers.clear();
-  bodyColliders.clear();
-  moverOrder.clear();
-  std::vector<std::uint32_t>& statics = scratch;
-  statics.clear();
+  // Bodies' boxes are filed like the rest: a level's blocks rest far more than they move, and
+  // a moving one leaves its cells for the linear list until the next rebuild.
+  std::vector<std::uint32_t>& filed = scratch;
+  filed.clear();
   for (std::uint32_t s = 0; s < colliders.size(); ++s) {
     SlotBounds& b = bounds[s];
     b.flags = (b.flags & (kTrigger | kAligned)) | (bodyOf[s] ? kHasBody : 0u);
     if (state[s] & kDead) continue;
     if (b.flags & kTrigger) triggers.push_back(s);
-    if (bodyOf[s]) {
-      bodyColliders.push_back(s);
-      b.flags |= kLinear;
-    } else {
-      statics.push_back(s);
-    }
+    filed.push_back(s);
   }
   grid.enabled = false;
   gridded = 0;
-  if (statics.size() >= kGridMinimum) BuildGrid(statics);
+  if (filed.size() >= kGridMinimum) BuildGrid(filed);
   if (!grid.enabled) {
-    for (std::uint32_t s : statics) bounds[s].flags |= kLinear;
+    for (std::uint32_t s : filed) bounds[s].flags |= kLinear;
   }
   for (std::uint32_t s = 0; s < colliders.size(); ++s) {
     if (!(state[s] & kDead) && (bounds[s].flags & kLinear)) linear.push_back(s);
   }
 }
 
-void Physics::Impl::BuildGrid(const std::vector<std::uint32_t>& statics) {
-  float minX = bounds[statics[0]].min.x, maxX = bounds[statics[0]].max.x;
-  float minZ = bounds[statics[0]].min.z, maxZ = bounds[statics[0]].max.z;
-  for (std::uint32_t s : statics) {
+void Physics::Impl::BuildGrid(const std::vector<std::uint32_t>& filed) {
+  float minX = bounds[filed[0]].min.x, maxX = bounds[filed[0]].max.x;
+  float minZ = bounds[filed[0]].min.z, maxZ = bounds[filed[0]].max.z;
+  for (std::uint32_t s : filed) {
     minX = std::min(minX, bounds[s].min.x);
     maxX = std::max(maxX, bounds[s].max.x);
     minZ = std::min(minZ, bounds[s].min.z);
@@ -544,29 +573,30 @@ void Physics::Impl::BuildGrid(const std::vector<std::uint32_t>& statics) {
     const double nx = std::floor((double(maxX) - grid.originX) / grid.cell) + 1;
     const double nz = std::floor((double(maxZ) - grid.originZ) / grid.cell) + 1;
     // A sparse level (or a stray box far out) gets coarser cells rather than a huge grid.
-    if (nx * nz <= 4.0 * double(statics.size()) + 64) break;
+    if (nx * nz <= 4.0 * double(filed.size()) + 64) break;
     grid.cell *= 2.0f;
   }
   grid.nx = 0;
   grid.nz = 0;
-  for (std::uint32_t s : statics) {
-    CellRange r{CellIndex(std::floor((bounds[s].min.x - grid.originX) * grid.inv)),
-                CellIndex(std::floor((bounds[s].min.z - grid.originZ) * grid.inv)),
-                CellIndex(std::floor((bounds[s].max.x - grid.originX) * grid.inv)),
-                CellIndex(std::floor((bounds[s].max.z - grid.originZ) * grid.inv))};
+  for (std::uint32_t s : filed) {
+    const CellRange r = grid.RangeOf(bounds[s].min, bounds[s].max);
     cellRange[s] = r;
     grid.nx = std::max(grid.nx, r.x1 + 1);
     grid.nz = std::max(grid.nz, r.z1 + 1);
   }
   grid.start.assign(static_cast<std::size_t>(grid.nx) * grid.nz + 1, 0);
   gridded = 0;
-  for (std::uint32_t s : statics) {
+  grid.minY = std::numeric_limits<float>::infinity();
+  grid.maxY = -std::numeric_limits<float>::infinity();
+  for (std::uint32_t s : filed) {
     const CellRange& r = cellRange[s];
     if ((r.x1 - r.x0 + 1) * (r.z1 - r.z0 + 1) > kBigCells || r.x0 < 0 || r.z0 < 0) {
       bounds[s].flags |= kLinear;
       continue;
     }
     ++gridded;
+    grid.minY = std::min(grid.minY, bounds[s].min.y);
+    grid.maxY = std::max(grid.maxY, bounds[s].max.y);
     for (int z = r.z0; z <= r.z1; ++z) {
       for (int x = r.x0; x <= r.x1; ++x) ++grid.start[static_cast<std::size_t>(z) * grid.nx + x];
     }
@@ -580,7 +610,7 @@ void Physics::Impl::BuildGrid(const std::vector<std::uint32_t>& statics) {
   grid.items.assign(sum, 0);
   std::vector<std::uint32_t>& fill = grid.fill;
   fill.assign(grid.start.begin(), grid.start.end() - 1);
-  for (std::uint32_t s : statics) {
+  for (std::uint32_t s : filed) {
     if (bounds[s].flags & kLinear) continue;
     const CellRange& r = cellRange[s];
     for (int z = r.z0; z <= r.z1; ++z) {
@@ -588,6 +618,15 @@ void Physics::Impl::BuildGrid(const std::vector<std::uint32_t>& statics) {
         grid.items[fill[static_cast<std::size_t>(z) * grid.nx + x]++] = s;
       }
     }
+  }
+  // Highest first within a cell: rays come from above (the camera, or straight down), so the
+  // first box tested is most often the nearest, and its bounds rule out the rest.
+  for (std::size_t k = 0; k + 1 < grid.start.size(); ++k) {
+    InsertionSort(grid.items.data() + grid.start[k], grid.items.data() + grid.start[k + 1],
+                  [this](std::uint32_t a, std::uint32_t b) {
+                    return bounds[a].max.y != bounds[b].max.y ? bounds[a].max.y > bounds[b].max.y
+                                                              : a < b;
+                  });
   }
   grid.enabled = true;
 }
@@ -599,14 +638,9 @@ void Physics::Impl::BuildGrid(const std::vector<std::uint32_t>& statics) {
 template <class Visit>
 void Physics::Impl::VisitBox(const Aabb& box, Visit&& visit) {
   if (grid.enabled) {
-    const int x0 = std::max(CellIndex(std::floor((box.min.x - grid.originX) * grid.inv)), 0);
-    const int x1 =
-        std::min(CellIndex(std::floor((box.max.x - grid.originX) * grid.inv)), grid.nx - 1);
-    const int z0 = std::max(CellIndex(std::floor((box.min.z - grid.originZ) * grid.inv)), 0);
-    const int z1 =
-        std::min(CellIndex(std::floor((box.max.z - grid.originZ) * grid.inv)), grid.nz - 1);
-    // A box wholly beside the grid along x has no cells (x0 > x1): a row's range would run
-    // into the next row or past the table.
+    const CellRange r = grid.RangeOf(box.min, box.max);
+    const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, grid.nx - 1);
+    const int z0 = std::max(r.z0, 0), z1 = std::min(r.z1, grid.nz - 1);
     // A box wholly beside the grid along x has no cells (x0 > x1): a row's range would run
     // into the next row or past the table.
     for (int z = z0; x0 <= x1 && z <= z1; ++z) {
@@ -722,6 +756,19 @@ bool Physics::Impl::Raycast(const RayQuery& query, RayHit& hit) {
       hi = std::min(hi, t2);
       inside = lo <= hi;
     }
+    // And only while the ray is within the gridded boxes' heights, a little widened against
+    // rounding: a ray from the camera crosses many empty columns above the level otherwise.
+    const float pad = 1e-3f;
+    if (inside && ray.flat[1]) {
+      inside = ray.origin.y >= grid.minY - pad && ray.origin.y <= grid.maxY + pad;
+    } else if (inside) {
+      float t1 = (grid.minY - pad - ray.origin.y) * ray.inv[1];
+      float t2 = (grid.maxY + pad - ray.origin.y) * ray.inv[1];
+      if (t1 > t2) std::swap(t1, t2);
+      lo = std::max(lo, t1);
+      hi = std::min(hi, t2);
+      inside = lo <= hi;
+    }
     if (inside) {
       const Vec3 p = ray.origin + ray.dir * lo;
       int ix = std::clamp(CellIndex(std::floor((p.x - gx0) * grid.inv)), 0, grid.nx - 1);
@@ -737,16 +784,32 @@ bool Physics::Impl::Raycast(const RayQuery& query, RayHit& hit) {
                   : (gz0 + float(iz + (sz > 0 ? 1 : 0)) * grid.cell - ray.origin.z) * ray.inv[2];
       const float stepX = sx == 0 ? inf : grid.cell * std::fabs(ray.inv[0]);
       const float stepZ = sz == 0 ? inf : grid.cell * std::fabs(ray.inv[2]);
-      for (;;) {
-        const std::size_t cell = static_cast<std::size_t>(iz) * grid.nx + ix;
+      // Boxes are filed without the border they touch from below, so a ray running exactly
+      // along a border also looks in the column below it, and a ray through a corner also in
+      // the column beside its step.
+      auto onBorder = [&](int axis, float origin) {
+        const float u = (ray.origin[axis] - origin) * grid.inv;
+        return ray.flat[axis] && u == std::floor(u);
+      };
+      const int twinX = onBorder(0, gx0) ? 1 : 0, twinZ = onBorder(2, gz0) ? 1 : 0;
+      auto column = [&](int cx, int cz) {
+        if (cx < 0 || cx >= grid.nx || cz < 0 || cz >= grid.nz) return;
+        const std::size_t cell = static_cast<std::size_t>(cz) * grid.nx + cx;
         for (std::uint32_t k = grid.start[cell], end = grid.start[cell + 1]; k < end; ++k) {
           const std::uint32_t s = grid.items[k];
           if (!(bounds[s].flags & kLinear)) test(s);
         }
+      };
+      for (;;) {
+        column(ix, iz);
+        if (twinX) column(ix - 1, iz);
+        if (twinZ) column(ix, iz - 1);
+        if (twinX && twinZ) column(ix - 1, iz - 1);
         const float next = std::min(nextX, nextZ);
         if (!(next < inf)) break;  // straight up or down: one column
         // A little slack, so rounding in the walk never skips a column holding the nearest hit.
         if (!(next <= std::min(bestT, hi) * 1.000001f + 1e-5f)) break;
+        if (nextX == nextZ) column(ix + sx, iz);
         if (nextX < nextZ) {
           ix += sx;
           nextX += stepX;
@@ -826,9 +889,8 @@ void Physics::Impl::Step() {
 
 PairKey Physics::Impl::KeyOf(const PairRec& p) const { return {p.trigger->_slot, p.other->_slot}; }
 
-// Whether trigger `t` and collider `o` make a pair now. `touching`: their bounds are known to
-// touch already.
-bool Physics::Impl::Pairs(std::uint32_t t, std::uint32_t o, bool touching) const {
+// Whether trigger `t` (live) and collider `o` make a pair now.
+bool Physics::Impl::Pairs(std::uint32_t t, std::uint32_t o) const {
   const SlotBounds& tb = bounds[t];
   const SlotBounds& ob = bounds[o];
   if (!ob.layerBit || o == t) return false;
@@ -836,80 +898,77 @@ bool Physics::Impl::Pairs(std::uint32_t t, std::uint32_t o, bool touching) const
   // Of two triggers the one earlier in hierarchy order holds the pair.
   if ((ob.flags & kTrigger) && o < t) return false;
   if (!table.Interacts(layerOf[t], layerOf[o])) return false;
-  if (!touching && !boxmath::Touch(AabbOf(tb), ob.min, ob.max)) return false;
+  if (!boxmath::Touch(AabbOf(tb), ob.min, ob.max)) return false;
   return SlotOverlaps(o, boxes[t], (tb.flags & kAligned) != 0);
 }
 
-// The pairs of trigger `t`, appended to `found` in order of the other collider.
+// The pairs of trigger `t`, appended to `found` in order of the other collider: whatever the
+// grid and the linear list hold near it (a box over several cells comes once per cell).
 void Physics::Impl::FindPairsOf(std::uint32_t t) {
-  const SlotBounds& tb = bounds[t];
-  if (!tb.layerBit) return;
+  if (!bounds[t].layerBit) return;
   const std::size_t first = found.size();
-  if (bodyOf[t]) {
-    // A trigger on a body may meet anything: whatever the grid and the linear list hold near
-    // it (a box over several cells comes once per cell).
-    VisitBox(AabbOf(tb), [&](std::uint32_t o) {
-      if (Pairs(t, o, false)) found.push_back({t, o});
-      return false;
-    });
-    if (found.size() - first > 1) {
-      InsertionSort(found.data() + first, found.data() + found.size(), std::less<PairKey>());
-      found.erase(std::unique(found.begin() + static_cast<std::ptrdiff_t>(first), found.end()),
-                  found.end());
-    }
-    return;
-  }
-  // A volume without a body meets only bodies' colliders, kept sorted along x: the ones that
-  // may reach it start no further left than the widest of them, and stop at its right side.
-  const Mover* m = movers.data();
-  const std::size_t n = movers.size();
-  const float from = tb.min.x - moverWidth;
-  std::size_t lo = 0, hi = n;
-  while (lo < hi) {
-    const std::size_t mid = (lo + hi) / 2;
-    if (m[mid].x0 < from) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  for (std::size_t k = lo; k < n && m[k].x0 <= tb.max.x; ++k) {
-    const Mover& b = m[k];
-    if (tb.min.x <= b.x1 && tb.min.y <= b.y1 && b.y0 <= tb.max.y && tb.min.z <= b.z1 &&
-        b.z0 <= tb.max.z && Pairs(t, b.slot, true)) {
-      found.push_back({t, b.slot});
-    }
-  }
+  VisitBox(AabbOf(bounds[t]), [&](std::uint32_t o) {
+    if (Pairs(t, o)) found.push_back({t, o});
+    return false;
+  });
   if (found.size() - first > 1) {
     InsertionSort(found.data() + first, found.data() + found.size(), std::less<PairKey>());
+    found.erase(std::unique(found.begin() + static_cast<std::ptrdiff_t>(first), found.end()),
+                found.end());
   }
 }
 
-// The bounds of live colliders from `slots`, sorted along x. The order is kept from step to
-// step, which small moves hardly disturb, so the sort has almost nothing to do.
-void Physics::Impl::GatherSorted(std::vector<std::uint32_t>& order,
-                                 const std::vector<std::uint32_t>& slots, std::vector<Mover>& out,
-                                 float& widest) {
-  if (order.size() != slots.size()) order = slots;
-  out.clear();
-  widest = 0;
-  for (std::uint32_t o : order) {
-    const SlotBounds& b = bounds[o];
-    if (!b.layerBit) continue;
-    out.push_back({b.min.x, b.max.x, b.min.y, b.max.y, b.min.z, b.max.z, o});
-    widest = std::max(widest, b.max.x - b.min.x);
+// The pairs collider `d` is in now, as the trigger or as the other, appended to `found`
+// unsorted; a pair of two touched colliders comes twice.
+void Physics::Impl::FindPairsNear(std::uint32_t d) {
+  if (d >= colliders.size() || (state[d] & kDead)) return;
+  const SlotBounds& db = bounds[d];
+  if (!db.layerBit) return;
+  const bool trigger = (db.flags & kTrigger) != 0;
+  const Aabb box = AabbOf(db);
+  VisitBox(box, [&](std::uint32_t c) {
+    const SlotBounds& cb = bounds[c];
+    const bool other = (cb.flags & kTrigger) != 0;
+    if (!cb.layerBit || (!trigger && !other) || !boxmath::Touch(box, cb.min, cb.max)) return false;
+    if (other && Pairs(c, d)) found.push_back({c, d});
+    if (trigger && Pairs(d, c)) found.push_back({d, c});
+    return false;
+  });
+}
+
+// Every trigger looks for its pairs: after renumbering, attaching bodies or a new layer table.
+void Physics::Impl::FindAllPairs() {
+  found.clear();
+  for (std::uint32_t t : triggers) FindPairsOf(t);
+  for (std::uint8_t& st : state) st &= static_cast<std::uint8_t>(~kTouched);
+  touched.clear();
+  allPairsStale = false;
+}
+
+// Only what changed looks again: last step's pairs between untouched colliders stand as they
+// were (nothing they depend on changed), and each touched collider finds its pairs anew. So an
+// idle step costs the pairs it keeps, and a step grows with what moved.
+void Physics::Impl::FindTouchedPairs() {
+  found.clear();
+  for (const PairRec& p : pairs) {
+    if (p.status == kGonePair) continue;
+    if ((state[p.triggerSlot] | state[p.otherSlot]) & kTouched) continue;
+    found.push_back({p.triggerSlot, p.otherSlot});
   }
-  InsertionSort(out.data(), out.data() + out.size(),
-                [](const Mover& a, const Mover& b) { return a.x0 < b.x0; });
-  if (out.size() == order.size()) {
-    for (std::size_t k = 0; k < out.size(); ++k) order[k] = out[k].slot;
+  const std::size_t kept = found.size();
+  for (std::uint32_t d : touched) FindPairsNear(d);
+  for (std::uint32_t d : touched) {
+    if (d < state.size()) state[d] &= static_cast<std::uint8_t>(~kTouched);
   }
+  touched.clear();
+  if (found.size() == kept) return;
+  const auto middle = found.begin() + static_cast<std::ptrdiff_t>(kept);
+  std::sort(middle, found.end());
+  found.erase(std::unique(middle, found.end()), found.end());
+  std::inplace_merge(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept), found.end());
 }
 
 void Physics::Impl::UpdateTriggers() {
-  GatherSorted(moverOrder, bodyColliders, movers, moverWidth);
-  found.clear();
-  for (std::uint32_t t : triggers) FindPairsOf(t);
   if (pairSlotsStale) {
     for (PairRec& p : pairs) {
       p.triggerSlot = p.trigger->_slot;
@@ -920,6 +979,11 @@ void Physics::Impl::UpdateTriggers() {
   auto key = [](const PairRec& p) { return PairKey{p.triggerSlot, p.otherSlot}; };
   InsertionSort(pairs.data(), pairs.data() + pairs.size(),
                 [&](const PairRec& a, const PairRec& b) { return key(a) < key(b); });
+  if (allPairsStale) {
+    FindAllPairs();
+  } else {
+    FindTouchedPairs();
+  }
   // Last step's pairs against this step's, both in order: continuing, ended and new pairs,
   // each marked with what it is still to be told.
   next.clear();

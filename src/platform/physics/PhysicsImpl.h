@@ -1,6 +1,7 @@
 #pragma once
-// Inside the physics: flat arrays of cached world boxes in hierarchy order, a grid over the
-// resting boxes, and the trigger pairs. Only the physics' own sources include this.
+// Inside the physics: flat arrays of cached world boxes in hierarchy order, a grid over every
+// box (resting or on a body), and the trigger pairs kept from step to step. Only the physics' own
+// sources include this.
 
 #include <cstdint>
 #include <limits>
@@ -78,6 +79,7 @@ enum : std::uint8_t {
   kStaleLayer = 4,  // layer bit to recompute
   kListed = 8,      // in the stale list
   kDead = 16,       // destroyed; dropped at the next renumbering
+  kTouched = 32,    // bounds, box, layer or liveness changed since the last trigger update
 };
 
 struct CellRange {
@@ -90,16 +92,17 @@ struct CellRange {
 struct Grid {
   bool enabled = false;
   float originX = 0, originZ = 0, cell = 1, inv = 1;
+  float minY = 0, maxY = 0;  // the heights the gridded boxes span (grown as they move in place)
   int nx = 0, nz = 0;
   std::vector<std::uint32_t> start;
   std::vector<std::uint32_t> items;
   std::vector<std::uint32_t> fill;  // scratch for building
 
-  int CellX(float x) const { return static_cast<int>(std::floor((x - originX) * inv)); }
-  int CellZ(float z) const { return static_cast<int>(std::floor((z - originZ) * inv)); }
-  CellRange RangeOf(const Vec3& min, const Vec3& max) const {
-    return {CellX(min.x), CellZ(min.z), CellX(max.x), CellZ(max.z)};
-  }
+  // The cells a box is filed in, and the cells a box query or a trigger looks in: those its
+  // bounds cover, a border it only touches from below not counted (so a unit box on the level's
+  // grid fills one cell, not four). Two boxes that interpenetrate share an interior point, and
+  // with it a cell; a ray that only grazes a face on a border is seen to by the ray's walk.
+  CellRange RangeOf(const Vec3& min, const Vec3& max) const;
 };
 
 // One trigger pair, known by the colliders' identities; the pointers are for delivery and are
@@ -120,12 +123,6 @@ enum : std::uint8_t {
   kGonePair,  // over, and told so; dropped after the callbacks
 };
 enum class Event { Enter, Stay, Exit };
-
-// A body's collider as the volumes without a body look for it: its bounds and slot.
-struct Mover {
-  float x0, x1, y0, y1, z0, z1;
-  std::uint32_t slot;
-};
 
 struct PairKey {
   std::uint32_t trigger, other;
@@ -176,9 +173,16 @@ struct Physics::Impl : WorldListener {
   void RefreshLayer(std::uint32_t s);
   bool Slide(std::uint32_t s, const Vec3& position, const Quat& rotation);
   bool Carry(std::uint32_t s, const Vec3& position);
+  void Shifted(std::uint32_t s);
+  void KeepCells(std::uint32_t s);
   void MakeLinear(std::uint32_t s);
+  void Touch(std::uint32_t s) {
+    if (state[s] & physics_detail::kTouched) return;
+    state[s] |= physics_detail::kTouched;
+    touched.push_back(s);
+  }
   void Rebuild();
-  void BuildGrid(const std::vector<std::uint32_t>& statics);
+  void BuildGrid(const std::vector<std::uint32_t>& filed);
 
   template <class Visit>
   void VisitBox(const boxmath::Aabb& box, Visit&& visit);
@@ -196,10 +200,11 @@ struct Physics::Impl : WorldListener {
                : boxmath::Overlap(boxes[s], q);
   }
   void UpdateTriggers();
+  void FindAllPairs();
+  void FindTouchedPairs();
   void FindPairsOf(std::uint32_t t);
-  bool Pairs(std::uint32_t t, std::uint32_t o, bool touching) const;
-  void GatherSorted(std::vector<std::uint32_t>& order, const std::vector<std::uint32_t>& slots,
-                    std::vector<physics_detail::Mover>& out, float& widest);
+  void FindPairsNear(std::uint32_t d);
+  bool Pairs(std::uint32_t t, std::uint32_t o) const;
   template <physics_detail::Event event>
   void DeliverAs(const physics_detail::PairRec& pair);
   template <physics_detail::Event event>
@@ -242,15 +247,14 @@ struct Physics::Impl : WorldListener {
   std::vector<World::TransformChange> changes;
   std::vector<const Transform*> walk;
 
-  // Acceleration: the grid over resting boxes without a body, and the linear list of the rest
-  // (bodies' boxes, boxes moved out of their cells since the grid was built, huge boxes; or
-  // every box while there are too few for a grid to pay).
+  // Acceleration: the grid over every box, and the linear list of the rest (boxes moved out of
+  // their cells since the grid was built, huge boxes; or every box while there are too few for
+  // a grid to pay).
   physics_detail::Grid grid;
   std::vector<std::uint32_t> linear;
   std::size_t movedOutOfGrid = 0;
   std::size_t gridded = 0;
-  std::vector<std::uint32_t> triggers;       // trigger slots, live or not
-  std::vector<std::uint32_t> bodyColliders;  // slots belonging to a body, live or not
+  std::vector<std::uint32_t> triggers;  // trigger slots, live or not
 
   // Bodies.
   std::vector<Rigidbody*> bodies;
@@ -261,12 +265,11 @@ struct Physics::Impl : WorldListener {
   std::vector<physics_detail::PairRec> pairs;
   std::vector<physics_detail::PairKey> found;
   bool pairSlotsStale = false;  // slots were renumbered since the pairs' slots were noted
-  // The live body colliders' bounds, gathered once per step for the volumes without a body.
-  // Per step: the bodies' live colliders sorted by x0, the order they had (which the next step
-  // starts from), and the widest of them along x.
-  std::vector<physics_detail::Mover> movers;
-  std::vector<std::uint32_t> moverOrder;
-  float moverWidth = 0;
+  // Slots whose pairs may have changed since the last trigger update (marked kTouched); when
+  // the slots were renumbered, bodies attached or the layer table changed, every pair is
+  // looked for again instead.
+  std::vector<std::uint32_t> touched;
+  bool allPairsStale = true;
   std::vector<physics_detail::PairRec> next;
   bool stepping = false;
 

@@ -21,6 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/GameTypes.h"
+#include "bench/platform/physics/LevelWorld.h"
+#include "platform/assets/Assets.h"
+#include "platform/core/Registry.h"
 #include "platform/physics/BoxCollider.h"
 #include "platform/physics/BulletOracle.h"
 #include "platform/physics/CrossCheckReference.h"
@@ -73,6 +77,41 @@ struct Failures {
 
 class CrossCheckBulletTest : public testing::RuntimeTest {
  protected:
+  CrossCheckBulletTest() {
+    RegisterAllTypes(_gameTypes);
+    RegisterEngineAssetKinds(_assets);
+  }
+
+  // Every fifth world is one of the game's: a generated level built from the real prefabs (every
+  // block a body with its trigger), with some blocks pushed off their cells or turned a little,
+  // so resting, moved and turned bodies all meet the queries.
+  void BuildWorld(int w, Rng& rng) {
+    _centre = Vec3(0);
+    _layerShift = 0;
+    if (w % 5 != 4) {
+      BuildQueryWorld(rng);
+      return;
+    }
+    const int sizes[] = {4, 30, 100};
+    LevelFile level;
+    std::string error;
+    ASSERT_TRUE(bench::BuildLevel(sizes[(w / 5) % 3], world(), _gameTypes, &_assets, _content,
+                                  level, error))
+        << error;
+    _centre = Vec3(float(level.width - 1) * 0.5f, 0, float(level.depth - 1) * 0.5f);
+    _layerShift = 8;
+    for (const LevelBlock& b : level.blocks) {
+      Object* o = world().Find(b.name);
+      ASSERT_NE(o, nullptr);
+      if (rng.Chance(0.2)) {
+        o->GetTransform().SetLocalPosition(
+            o->GetTransform().LocalPosition() +
+            Vec3(float(rng.Range(-0.6, 0.6)), 0, float(rng.Range(-0.6, 0.6))));
+      }
+      if (rng.Chance(0.1)) o->GetTransform().SetLocalRotation(rng.Rotation());
+    }
+  }
+
   // A level's worth of blocks on the grid plus scattered boxes of every shape, some nested,
   // some doubled up on one object, some switched off.
   void BuildQueryWorld(Rng& rng) {
@@ -150,23 +189,25 @@ class CrossCheckBulletTest : public testing::RuntimeTest {
     return out;
   }
 
-  static std::uint32_t RandomMask(Rng& rng) {
+  std::uint32_t RandomMask(Rng& rng) const {
     if (rng.Chance(0.5)) return kAllLayers;
-    return std::uint32_t(rng.Int(0, 15));  // any subset of the four layers in use, none too
+    // Any subset of the layers in use (four, or the level's seven), none too.
+    return _layerShift ? std::uint32_t(rng.Int(0, 127)) << _layerShift
+                       : std::uint32_t(rng.Int(0, 15));
   }
 
   // A query box: a cell-sized box on the grid, or any box.
-  static BoxQuery RandomQuery(Rng& rng) {
+  BoxQuery RandomQuery(Rng& rng) const {
     BoxQuery q;
     if (rng.Chance(0.5)) {
       q.center = Vec3(float(rng.Int(-3, 3)), float(rng.Int(0, 1)), float(rng.Int(-3, 3))) +
-                 rng.InCube(0.05);
+                 rng.InCube(0.05) + _centre;
       const float halves[] = {0.49f, 0.45f, 0.3f, 0.6f, 0.5f};
       q.halfExtents = Vec3(halves[rng.Int(0, 4)]);
       q.orientation =
           rng.Chance(0.8) ? math::Euler(0, 90.0f * float(rng.Int(0, 3)), 0) : rng.QuarterTurns();
     } else {
-      q.center = rng.InCube(4) + Vec3(0, 1, 0);
+      q.center = rng.InCube(4) + Vec3(0, 1, 0) + _centre;
       q.halfExtents = Vec3(float(rng.Range(0.05, 1.5)), float(rng.Range(0.05, 1.5)),
                            float(rng.Range(0.05, 1.5)));
       q.orientation = rng.Rotation();
@@ -174,6 +215,12 @@ class CrossCheckBulletTest : public testing::RuntimeTest {
     q.layerMask = RandomMask(rng);
     return q;
   }
+
+  Registry _gameTypes;
+  std::string _content = std::string(TOVEL_SOURCE_DIR) + "/content";
+  Assets _assets{_content};
+  Vec3 _centre{0, 0, 0};  // the middle of the world's blocks
+  int _layerShift = 0;    // the first layer in use
 };
 
 struct RayTruth {
@@ -238,7 +285,7 @@ TEST_F(CrossCheckBulletTest, RayCastsAgreeWithBulletAndTheReference) {
     RestartRuntime();
     Physics physics(runtime());
     Rng rng(0xb0110000ull + std::uint64_t(w));
-    BuildQueryWorld(rng);
+    BuildWorld(w, rng);
     physics.Step();
     const std::vector<Live> live = Collect();
     BulletScene bullet;
@@ -248,11 +295,11 @@ TEST_F(CrossCheckBulletTest, RayCastsAgreeWithBulletAndTheReference) {
       RayQuery q;
       if (rng.Chance(0.4)) {
         // Straight down onto the blocks, as the game asks where a block would land.
-        q.origin = Vec3(float(rng.Range(-3.6, 3.6)), 8, float(rng.Range(-3.6, 3.6)));
+        q.origin = Vec3(float(rng.Range(-3.6, 3.6)), 8, float(rng.Range(-3.6, 3.6))) + _centre;
         q.direction = Vec3(0, -float(rng.Range(0.5, 2)), 0);
       } else {
         for (;;) {
-          q.origin = rng.InCube(5) + Vec3(0, 1, 0);
+          q.origin = rng.InCube(5) + Vec3(0, 1, 0) + _centre;
           bool clear = true;
           for (const Live& l : live)
             clear = clear && !xcheck::PointNear(l.box, xcheck::ToD(q.origin), 2e-3);
@@ -379,7 +426,7 @@ TEST_F(CrossCheckBulletTest, BoxOverlapsAndChecksAgreeWithBulletAndTheReference)
     RestartRuntime();
     Physics physics(runtime());
     Rng rng(0x0e71a900ull + std::uint64_t(w));
-    BuildQueryWorld(rng);
+    BuildWorld(w, rng);
     physics.Step();
     const std::vector<Live> live = Collect();
     BulletScene bullet;
@@ -729,6 +776,189 @@ TEST_F(CrossCheckBulletTest, TriggerEventsAgreeWithBulletAndTheReference) {
   }
   fails.Report("trigger steps");
   std::cout << "[ cross-check ] " << steps << " trigger steps, " << events << " pair events, "
+            << comparedRef << " pair-steps against the reference, " << comparedBullet
+            << " against Bullet\n";
+}
+
+Object* ChildNamed(Object* o, const std::string& name) {
+  if (!o) return nullptr;
+  for (std::size_t k = 0; k < o->GetTransform().ChildCount(); ++k) {
+    Object& child = o->GetTransform().GetChild(k).GetObject();
+    if (child.GetName() == name) return &child;
+  }
+  return nullptr;
+}
+
+// The game's worlds at rest and in play: a generated level from the real prefabs on the game's
+// layer table, a few blocks sliding or turning each step while the rest stay put (so most pairs
+// are carried over from step to step), now and then a block switched off and on again, or a
+// block's solid box moved to the self-check layer and back, as a block does around its own
+// queries. Every pair the rules allow is held against the reference, and against Bullet.
+TEST_F(CrossCheckBulletTest, TriggerEventsOnLevelWorldsAgreeWithBulletAndTheReference) {
+  Failures fails;
+  int steps = 0, events = 0, comparedRef = 0, comparedBullet = 0;
+  const int sizes[] = {4, 30, 30, 100};
+  for (int w = 0; w < 4; ++w) {
+    RestartRuntime();
+    Physics physics(runtime());
+    LayerTable table;
+    std::string error;
+    ASSERT_TRUE(LayerTable::Read(_content + "/physics.json", table, error)) << error;
+    physics.SetLayerTable(table);
+    LevelFile level;
+    ASSERT_TRUE(bench::BuildLevel(sizes[w], world(), _gameTypes, &_assets, _content, level, error))
+        << error;
+    Rng rng(0x1e7e7000ull + std::uint64_t(w));
+    StepLog log;
+    struct Entry {
+      BoxCollider* collider;
+      const Rigidbody* body;
+      RefBox box;
+      bool live;
+    };
+    std::vector<Entry> entries;
+    for (Object* o : std::vector<Object*>(world().HierarchyOrder())) {
+      auto* c = o->GetComponent<BoxCollider>();
+      if (!c) continue;
+      o->AddComponent<TriggerRecorder>(log);
+      log.ids[c] = int(entries.size());
+      entries.push_back({c, c->AttachedRigidbody(), {}, true});
+    }
+    std::vector<Object*> blocks;
+    for (const LevelBlock& b : level.blocks) blocks.push_back(world().Find(b.name));
+    const int count = int(entries.size());
+    // The pairs the rules could ever allow (layers change, so both of a solid box's layers).
+    auto layerOf = [&](int i) { return entries[std::size_t(i)].collider->GetObject().GetLayer(); };
+    auto allows = [&](int a, int b) {
+      const Entry& x = entries[std::size_t(a)];
+      const Entry& y = entries[std::size_t(b)];
+      return (x.collider->_isTrigger || y.collider->_isTrigger) && (x.body || y.body) &&
+             x.body != y.body && table.Interacts(layerOf(a), layerOf(b));
+    };
+    std::vector<std::pair<int, int>> pairs;
+    for (int a = 0; a < count; ++a) {
+      for (int b = a + 1; b < count; ++b) {
+        const Entry& x = entries[std::size_t(a)];
+        const Entry& y = entries[std::size_t(b)];
+        if ((x.collider->_isTrigger || y.collider->_isTrigger) && (x.body || y.body) &&
+            x.body != y.body)
+          pairs.emplace_back(a, b);
+      }
+    }
+    BulletScene bullet;
+    for (int i = 0; i < count; ++i) {
+      entries[std::size_t(i)].box = xcheck::ColliderBox(*entries[std::size_t(i)].collider);
+      bullet.Add(entries[std::size_t(i)].box, i);
+    }
+    std::vector<State> refBefore(pairs.size(), State::kOut),
+        bulletBefore(pairs.size(), State::kOut);
+    std::vector<bool> oursIn(pairs.size(), false);
+    std::vector<std::pair<int, int>> bulletPairs;
+    Object* off = nullptr;        // a block switched off, or null
+    Object* selfCheck = nullptr;  // a solid box on the self-check layer, or null
+
+    for (int step = 0; step < 120; ++step) {
+      const int moving = rng.Int(0, 3);
+      for (int k = 0; k < moving; ++k) {
+        Object* b = blocks[std::size_t(rng.Int(0, int(blocks.size()) - 1))];
+        auto* body = b->GetComponent<Rigidbody>();
+        const Vec3 at = b->GetTransform().LocalPosition();
+        const float dx = float(rng.Int(-1, 1)) * 0.25f, dz = float(rng.Int(-1, 1)) * 0.25f;
+        body->MovePosition(b->GetTransform().GetParent()->TransformPoint(at + Vec3(dx, 0, dz)));
+        if (rng.Chance(0.2)) {
+          body->MoveRotation(math::Euler(0, float(rng.Range(0, 360)), 0));
+        }
+      }
+      if (off) {
+        if (rng.Chance(0.3)) {
+          off->SetActive(true);
+          off = nullptr;
+        }
+      } else if (rng.Chance(0.05)) {
+        off = blocks[std::size_t(rng.Int(0, int(blocks.size()) - 1))];
+        off->SetActive(false);
+      }
+      if (selfCheck) {
+        selfCheck->SetLayer(11);
+        selfCheck = nullptr;
+      } else if (rng.Chance(0.1)) {
+        Object* b = blocks[std::size_t(rng.Int(0, int(blocks.size()) - 1))];
+        selfCheck = ChildNamed(ChildNamed(b, "Part1"), "Collider");
+        if (selfCheck) selfCheck->SetLayer(13);
+      }
+      log.events.clear();
+      log.problems.clear();
+      physics.Step();
+      ++steps;
+      events += int(log.events.size());
+      std::ostringstream head;
+      head << "level world " << w << " step " << step << ": ";
+      for (const std::string& p : log.problems) fails.Add(head.str() + p);
+      for (int i = 0; i < count; ++i) {
+        Entry& e = entries[std::size_t(i)];
+        e.live = e.collider->IsActiveAndEnabled();
+        if (!e.body) continue;
+        e.box = xcheck::ColliderBox(*e.collider);
+        bullet.Move(i, e.box);
+      }
+      for (const auto& [key, event] : log.events) {
+        if (!allows(key.first, key.second) && event != Event::kExit) {
+          fails.Add(head.str() + Name(event) + " for pair " + std::to_string(key.first) + "-" +
+                    std::to_string(key.second) + ", which the rules exclude");
+        }
+      }
+      bullet.OverlappingPairs(bulletPairs);
+      std::set<std::pair<int, int>> bulletSet;
+      for (auto [a, b] : bulletPairs) bulletSet.insert(std::minmax(a, b));
+
+      for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const auto [a, b] = pairs[p];
+        const Entry& x = entries[std::size_t(a)];
+        const Entry& y = entries[std::size_t(b)];
+        const bool counts = x.live && y.live && allows(a, b);
+        const double s = counts && xcheck::BoundsNear(x.box, y.box, 0.01)
+                             ? xcheck::Separation(x.box, y.box)
+                             : kInf;
+        const State ref = xcheck::NearThreshold(s) ? State::kUnknown
+                          : xcheck::RefOverlaps(s) ? State::kIn
+                                                   : State::kOut;
+        const State bul = std::fabs(s) < kBulletBand                ? State::kUnknown
+                          : counts && bulletSet.count(pairs[p]) > 0 ? State::kIn
+                                                                    : State::kOut;
+        auto it = log.events.find(pairs[p]);
+        const Event ours = it == log.events.end() ? Event::kNone : it->second;
+        // Copied in by name: clang before 16 cannot capture a structured binding.
+        auto context = [&, a = a, b = b] {
+          std::ostringstream m;
+          m << head.str() << "pair " << a << "-" << b << " (" << x.collider->GetObject().GetName()
+            << ", " << y.collider->GetObject().GetName() << ", separation " << s << "): ours "
+            << Name(ours) << "\n  " << Describe(x.box) << "\n  " << Describe(y.box);
+          return m.str();
+        };
+        const bool consistent = ours == Event::kEnter  ? !oursIn[p]
+                                : ours == Event::kNone ? !oursIn[p]
+                                                       : bool(oursIn[p]);
+        if (!consistent)
+          fails.Add(context() + " after being " + (oursIn[p] ? "inside" : "outside"));
+        oursIn[p] = ours == Event::kEnter || ours == Event::kStay;
+        if (refBefore[p] != State::kUnknown && ref != State::kUnknown) {
+          ++comparedRef;
+          const Event want = Expected(refBefore[p], ref);
+          if (want != ours) fails.Add(context() + ", reference " + Name(want));
+        }
+        if (bulletBefore[p] != State::kUnknown && bul != State::kUnknown) {
+          ++comparedBullet;
+          const Event want = Expected(bulletBefore[p], bul);
+          if (want != ours) fails.Add(context() + ", Bullet " + Name(want));
+        }
+        refBefore[p] = ref;
+        bulletBefore[p] = bul;
+      }
+    }
+    world().DestroyAll();
+  }
+  fails.Report("trigger steps on level worlds");
+  std::cout << "[ cross-check ] " << steps << " level steps, " << events << " pair events, "
             << comparedRef << " pair-steps against the reference, " << comparedBullet
             << " against Bullet\n";
 }

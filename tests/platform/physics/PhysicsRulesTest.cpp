@@ -825,6 +825,84 @@ TEST_F(PhysicsTriggerTest, LayerTableDecidesWhichPairsCount) {
   }
 }
 
+// Pairs at rest are carried over from step to step; whatever changes one of the two colliders
+// (its box, its kind, its layer, the layer table, the volume itself moving) must still end the
+// pair at the next step, while a pair nothing touched keeps its stays.
+TEST_F(PhysicsTriggerTest, PairsAtRestEndWhenEitherColliderOrTheTableChanges) {
+  LayerTable apart;
+  apart.Set(0, 0, false);
+  struct Case {
+    const char* what;
+    std::function<void(BoxCollider& zone, BoxCollider& body)> change;
+  };
+  const Case cases[] = {
+      {"the body's box moves off",
+       [](BoxCollider&, BoxCollider& b) {
+         b.SetCenter({4, 0, 0});
+       }},
+      {"the body's object is moved by its transform, not by a command",
+       [](BoxCollider&, BoxCollider& b) {
+         b.GetTransform().SetLocalPosition(b.GetTransform().LocalPosition() + Vec3(3, 0, 0));
+       }},
+      {"the zone shrinks away from the body",
+       [](BoxCollider& z, BoxCollider&) {
+         z.SetSize(Vec3(0.2f));
+         z.SetCenter({-0.9f, 0, 0});
+       }},
+      {"the zone is no trigger any more",
+       [](BoxCollider& z, BoxCollider&) { z.SetIsTrigger(false); }},
+      {"the zone itself is moved away",
+       [](BoxCollider& z, BoxCollider&) {
+         z.GetTransform().SetLocalPosition(z.GetTransform().LocalPosition() + Vec3(0, 5, 0));
+       }},
+      {"the body goes to a layer the zone ignores",
+       [](BoxCollider&, BoxCollider& b) { b.GetObject().SetLayer(1); }},
+      {"the body's collider is disabled",
+       [](BoxCollider&, BoxCollider& b) { b.SetEnabled(false); }},
+  };
+  LayerTable ignoring;
+  ignoring.Set(0, 1, false);
+  physics->SetLayerTable(ignoring);
+  AddTrigger("Bystander", {-20, 0, 0}, Vec3(2));
+  AddBody("Resting", {-20, 0, 0});
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const float x = 20.0f * float(index);
+    const std::string zoneName = fmt::format("Zone{}", index),
+                      bodyName = fmt::format("Body{}", index);
+    ++index;
+    BoxCollider& zone = AddTrigger(zoneName, {x, 0, 0}, Vec3(2));
+    Rigidbody& body = AddBody(bodyName, {x + 0.5f, 0, 0});
+    PhysicsSteps(1);
+    PhysicsSteps(1);
+    TakeEvents();
+    c.change(zone, *body.GetComponent<BoxCollider>());
+    PhysicsSteps(1);
+    Names mine, bystander;
+    for (const std::string& e : TakeEvents()) {
+      if (e.find(zoneName) != std::string::npos) mine.push_back(e);
+      if (e.rfind("Bystander", 0) == 0) bystander.push_back(e);
+    }
+    EXPECT_EQ(mine, (Names{zoneName + " exit " + bodyName, bodyName + " exit " + zoneName}));
+    EXPECT_EQ(bystander, (Names{"Bystander stay Resting"}));
+    zone.GetObject().SetActive(false);
+    body.GetObject().SetActive(false);
+    PhysicsSteps(1);
+    TakeEvents();
+  }
+  // A new table is a change to every pair at once.
+  BoxCollider& zone = AddTrigger("Late", {-40, 0, 0}, Vec3(2));
+  AddBody("Inside", {-40, 0, 0});
+  PhysicsSteps(2);
+  TakeEvents();
+  physics->SetLayerTable(apart);
+  PhysicsSteps(1);
+  EXPECT_EQ(TakeEvents(), (Names{"Bystander exit Resting", "Resting exit Bystander",
+                                 "Late exit Inside", "Inside exit Late"}));
+  (void)zone;
+}
+
 TEST_F(PhysicsTriggerTest, DeactivatedColliderLeavesAtTheNextStepStillReadable) {
   struct Way {
     const char* what;
