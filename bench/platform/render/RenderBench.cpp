@@ -145,7 +145,7 @@ struct SampleLevel {
     }
     std::string held = "Crate";
     if (blocks > 0 && !ReplaceWithBlocks(blocks, error)) return false;
-    if (blocks > 0) held = "Block_" + std::to_string(blocks / 2);
+    if (blocks > 0) held = "B" + std::to_string(blocks / 2);
     for (int i = 0; i < 10; ++i) runtime->RunFrame(1.0 / 60);
     if (Object* object = runtime->GetWorld().Find(held)) {
       if (Block* block = object->GetComponent<Block>()) block->SetSelected(true, false);
@@ -158,7 +158,7 @@ struct SampleLevel {
     LevelScene scene;
     SceneSpec spec;
     std::vector<Object*> roots;
-    if (!MakeLevelScene(content, count, scene, error) ||
+    if (!MakeLevelScene(count, scene, error) ||
         !SceneFile::ReadSceneText(content, scene.text, "generated level", registry, spec, error)) {
       return false;
     }

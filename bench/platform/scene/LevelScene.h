@@ -1,10 +1,7 @@
 #pragma once
-// A level of N blocks built from the real prefabs, as a scene file, for the load and render
-// benchmarks: the sample level's rig, light, base and services (content/scenes/Level0101.json)
-// with its board replaced by a square of cells, prefabs/Cell.json, and N prefabs/Block.json
-// instances standing on every other cell in a checkerboard, in the three block materials in
-// turn. Its goals, hints, obstacles, terrace and pair link are left out. Once the level builder
-// writes scenes from level files, these worlds come from it.
+// A level of N blocks as a scene file, for the load and render benchmarks: the generated level
+// of bench/levels/GeneratedLevel.h (blocks named B0, B1, ...), as the level builder writes it,
+// with its controller, camera rig, goals, board and HUD.
 
 #include <string>
 
@@ -16,8 +13,7 @@ struct LevelScene {
   std::string text;  // the scene file's JSON
 };
 
-// False with a message when the sample level cannot be read as the template.
-bool MakeLevelScene(const std::string& contentRoot, int blocks, LevelScene& out,
-                    std::string& error);
+// False with a message when the generated level does not read.
+bool MakeLevelScene(int blocks, LevelScene& out, std::string& error);
 
 }  // namespace tovel

@@ -47,7 +47,7 @@ void BM_LoadScene(benchmark::State& state) {
   if (blocks > 0) {
     LevelScene scene;
     std::string error;
-    if (!MakeLevelScene(kContent, blocks, scene, error)) {
+    if (!MakeLevelScene(blocks, scene, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
