@@ -232,13 +232,14 @@ stage Ell +x
           ++copies;
           EXPECT_EQ(component["fields"].value("_emblem", ""), emblems.at(block)) << block;
         }
-        for (const auto& child : object.value("children", nlohmann::ordered_json::array()))
-          visit(child, block);
+        if (!object.contains("children")) return;
+        for (const auto& child : object["children"]) visit(child, block);
       };
   std::function<const nlohmann::ordered_json*(const nlohmann::ordered_json&)> findHints =
       [&](const nlohmann::ordered_json& object) -> const nlohmann::ordered_json* {
     if (object.value("name", "") == "Hints") return &object;
-    for (const auto& child : object.value("children", nlohmann::ordered_json::array()))
+    if (!object.contains("children")) return nullptr;
+    for (const auto& child : object["children"])
       if (const auto* found = findHints(child)) return found;
     return nullptr;
   };
