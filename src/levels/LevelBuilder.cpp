@@ -56,6 +56,12 @@ void SetColour(const LevelFile& level, const std::string& name, Json& fields) {
   }
 }
 
+// A block's look: its palette colour and the shape on its top (none when "none").
+void SetLook(const LevelFile& level, const LevelBlock& block, Json& fields) {
+  SetColour(level, block.color, fields);
+  if (!block.emblem.empty() && block.emblem != "none") fields["_emblem"] = block.emblem;
+}
+
 Json Renderer(const std::string& mesh, const LevelFile& level, const std::string& colour,
               bool shadows = true) {
   Json fields = {{"_mesh", mesh}};
@@ -64,14 +70,32 @@ Json Renderer(const std::string& mesh, const LevelFile& level, const std::string
   return {{"type", "MeshRenderer"}, {"fields", fields}};
 }
 
-Json ColourOverride(const LevelFile& level, const std::string& colour, const std::string& path) {
-  Json fields = Json::object();
-  SetColour(level, colour, fields);
+// A hint copy's cube: the block's look, no shadow.
+Json HintRenderer(const LevelFile& level, const LevelBlock& block) {
+  Json fields = {{"_mesh", "rounded-block"}};
+  SetLook(level, block, fields);
+  fields["_castShadows"] = false;
+  return {{"type", "MeshRenderer"}, {"fields", fields}};
+}
+
+Json RendererOverride(Json fields, const std::string& path) {
   Json o = Json::object();
   if (!path.empty()) o["path"] = path;
   o["component"] = "MeshRenderer";
   o["fields"] = fields;
   return o;
+}
+
+Json LookOverride(const LevelFile& level, const LevelBlock& block, const std::string& path) {
+  Json fields = Json::object();
+  SetLook(level, block, fields);
+  return RendererOverride(fields, path);
+}
+
+Json ColourOverride(const LevelFile& level, const std::string& colour, const std::string& path) {
+  Json fields = Json::object();
+  SetColour(level, colour, fields);
+  return RendererOverride(fields, path);
 }
 
 bool IsTwoPartShape(const LevelBlock& block) {
@@ -186,9 +210,10 @@ Json Goal(const LevelFile& level, const LevelGoal& goal) {
     mark["scale"] = Vec(maxX - minX + 1 - kMarkInset, 0.01, maxZ - minZ + 1 - kMarkInset);
   }
   const LevelBlock* block = level.FindBlock(goal.block);
-  Json colour = ColourOverride(level, block ? block->color : "", "Mark");
-  mark["component"] = colour["component"];
-  mark["fields"] = colour["fields"];
+  // The mark shows its block's colour and emblem, so a goal reads as its block's in grey too.
+  Json look = block ? LookOverride(level, *block, "Mark") : ColourOverride(level, "", "Mark");
+  mark["component"] = look["component"];
+  mark["fields"] = look["fields"];
 
   return {{"prefab", "prefabs/Goal.json"},
           {"name", goal.name},
@@ -208,9 +233,8 @@ Json Block(const LevelFile& level, const LevelBlock& block) {
   Json overrides = Json::array();
   const std::size_t prefabParts = simple ? block.parts.size() : 1;
   for (std::size_t i = 0; i < prefabParts; ++i) {
-    if (!block.color.empty()) {
-      overrides.push_back(ColourOverride(level, block.color, fmt::format("Part{}", i + 1)));
-    }
+    Json look = LookOverride(level, block, fmt::format("Part{}", i + 1));
+    if (!look["fields"].empty()) overrides.push_back(look);
   }
   Json flags = Json::object();
   if (!block.canMove) flags["_canMove"] = false;
@@ -231,9 +255,8 @@ Json Block(const LevelFile& level, const LevelBlock& block) {
       Json part = {{"prefab", "prefabs/BlockPart.json"},
                    {"name", fmt::format("Part{}", i + 1)},
                    {"position", Vec(block.parts[i].x, 0, block.parts[i].z)}};
-      if (!block.color.empty()) {
-        part["overrides"] = Json::array({ColourOverride(level, block.color, "")});
-      }
+      Json look = LookOverride(level, block, "");
+      if (!look["fields"].empty()) part["overrides"] = Json::array({look});
       children.push_back(part);
     }
   }
@@ -257,15 +280,14 @@ Json HintCopy(const LevelFile& level, const LevelBlock& block, const LevelPlacem
   Json copy = {{"name", block.name}, {"position", Vec(at.x, at.y, at.z)}};
   if (at.turns % 4 != 0) copy["rotation"] = Vec(0, 90 * (at.turns % 4), 0);
   if (block.parts.size() == 1) {
-    copy["components"] = Json::array({Renderer("rounded-block", level, block.color, false)});
+    copy["components"] = Json::array({HintRenderer(level, block)});
     return copy;
   }
   Json parts = Json::array();
   for (std::size_t i = 0; i < block.parts.size(); ++i) {
-    parts.push_back(
-        {{"name", fmt::format("Part{}", i + 1)},
-         {"position", Vec(block.parts[i].x, 0, block.parts[i].z)},
-         {"components", Json::array({Renderer("rounded-block", level, block.color, false)})}});
+    parts.push_back({{"name", fmt::format("Part{}", i + 1)},
+                     {"position", Vec(block.parts[i].x, 0, block.parts[i].z)},
+                     {"components", Json::array({HintRenderer(level, block)})}});
   }
   copy["children"] = parts;
   return copy;

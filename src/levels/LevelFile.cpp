@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <span>
 #include <utility>
 
 #include <fmt/format.h>
@@ -13,6 +14,7 @@
 #include "platform/assets/Assets.h"
 #include "platform/assets/TextAsset.h"
 #include "platform/core/MessageText.h"
+#include "platform/render/Emblem.h"
 
 namespace tovel {
 
@@ -125,6 +127,7 @@ class Reader {
   bool CheckColor(std::int32_t line, std::string_view element, const std::string& color);
   bool CheckBlock(LevelBlock& block, std::set<std::int32_t>& taken);
   bool CheckGoal(LevelGoal& goal);
+  bool ResolveEmblems();
   bool CheckStage(const LevelStage& stage, std::size_t index);
   // The height shared by `cells`, or a failure naming the first cell off the board or out of step.
   bool CommonHeight(const std::vector<LevelCell>& cells, std::int32_t line,
@@ -390,6 +393,12 @@ bool Reader::ReadBlock(const std::vector<Token>& tokens) {
       block.parts.push_back(part);
     } else if (token.text == "colour" || token.text == "color") {
       if (!Word(tokens, i, element, block.color)) return false;
+    } else if (token.text == "emblem") {
+      if (!Word(tokens, i, element, block.emblem)) return false;
+      if (block.emblem.empty() || !FindEmblem(block.emblem))
+        return Fail(
+            _line, element,
+            fmt::format("{} is not an emblem ({})", QuoteText(block.emblem), EmblemNames()));
     } else if (token.text == "turn") {
       if (!Ints(tokens, i, element, v, 1)) return false;
       if (v[0] != 0 && v[0] != 90 && v[0] != 180 && v[0] != 270)
@@ -745,6 +754,56 @@ bool Reader::CheckGoal(LevelGoal& goal) {
                           block->name, block->parts.size(), block->parts.size() == 1 ? "" : "s"));
 }
 
+bool Reader::ResolveEmblems() {
+  auto partnerOf = [this](const std::string& name) -> LevelBlock* {
+    for (const LevelLink& link : _out.links) {
+      const std::string* other = link.blockA == name   ? &link.blockB
+                                 : link.blockB == name ? &link.blockA
+                                                       : nullptr;
+      if (other) {
+        for (LevelBlock& block : _out.blocks)
+          if (block.name == *other) return &block;
+      }
+    }
+    return nullptr;
+  };
+  for (const LevelLink& link : _out.links) {
+    const LevelBlock* a = _out.FindBlock(link.blockA);
+    const LevelBlock* b = _out.FindBlock(link.blockB);
+    if (!a->emblem.empty() && !b->emblem.empty() && a->emblem != b->emblem)
+      return Fail(link.line, "link",
+                  fmt::format("blocks \"{}\" (emblem \"{}\") and \"{}\" (emblem \"{}\") are "
+                              "partners; partners share one emblem",
+                              a->name, a->emblem, b->name, b->emblem));
+  }
+  std::set<std::string> used;
+  for (const LevelBlock& block : _out.blocks)
+    if (!block.emblem.empty()) used.insert(block.emblem);
+  // The drawn shapes in the table's order: everything after "none".
+  const std::span<const EmblemEntry> shapes = EmblemTable().subspan(1);
+  std::size_t next = 0;
+  for (LevelBlock& block : _out.blocks) {
+    if (!block.emblem.empty()) continue;
+    if (const LevelBlock* partner = partnerOf(block.name); partner && !partner->emblem.empty()) {
+      block.emblem = partner->emblem;
+      continue;
+    }
+    // The next shape nobody has; once all are taken, the next in turn.
+    std::size_t pick = next;
+    for (std::size_t tried = 0; tried < shapes.size(); ++tried) {
+      const std::size_t at = (next + tried) % shapes.size();
+      if (!used.count(std::string(shapes[at].name))) {
+        pick = at;
+        break;
+      }
+    }
+    block.emblem = shapes[pick % shapes.size()].name;
+    used.insert(block.emblem);
+    next = pick + 1;
+  }
+  return true;
+}
+
 bool Reader::CheckStage(const LevelStage& stage, std::size_t index) {
   std::string element = fmt::format("stage {}", index + 1);
   for (const LevelMove& move : stage.moves) {
@@ -805,6 +864,7 @@ bool Reader::CheckAll() {
                     fmt::format("block \"{}\" is linked already; a block has one partner", *name));
     }
   }
+  if (!ResolveEmblems()) return false;
   for (LevelGoal& goal : _out.goals)
     if (!CheckGoal(goal)) return false;
   for (const LevelTrigger& trigger : _out.triggers) {

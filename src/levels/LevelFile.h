@@ -20,6 +20,11 @@
 //   always there. One quarter turn maps an offset (dx, dz) to (dz, -dx), as the game's turn does.
 // - Every part of a block, and every cell of a goal, stands on cells of one height.
 // - Orientations are bit sets as the goals compare them: 1 << quarter turns (1, 2, 4, 8).
+// - Every block carries an emblem, a shape on its top face, so that blocks are told apart by
+//   more than colour. A block without an `emblem` takes its partner's when linked, else the
+//   first shape of the emblem table that no other block has, in file order (wrapping round
+//   when the shapes run out). Linked partners must show one shape: a link between two blocks
+//   given different emblems is a fault.
 // - A goal names the cells its block must cover; a block of several parts may cover them at any
 //   turn the goal accepts, and the reader checks that at least one accepted turn fits.
 // No engine state is touched; reading is a pure function of the text.
@@ -52,9 +57,12 @@ struct LevelBlock {
   LevelCell at;                  // the root's cell
   std::vector<LevelCell> parts;  // offsets at no turn, the root's (0, 0) first
   std::string color;             // a palette name
-  bool canMove = true;           // not "fixed"
-  bool canRotate = true;         // not "noturn"
-  bool canPushed = false;        // "pushable"
+  // The shape on its top (platform/render/Emblem.h): as written, or else the default the
+  // reader gives it ("none" for no shape).
+  std::string emblem;
+  bool canMove = true;     // not "fixed"
+  bool canRotate = true;   // not "noturn"
+  bool canPushed = false;  // "pushable"
   std::int32_t zOrder = 0;
   std::int32_t turns = 0;   // quarter turns at the start, 0 to 3
   std::int32_t height = 0;  // the height of the cells it stands on

@@ -4,6 +4,8 @@
 // as the game expects them when the built scene is loaded and run.
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "../level/LevelFixture.h"
 #include "levels/LevelBuilder.h"
 #include "levels/LevelFile.h"
+#include "platform/render/MeshRenderer.h"
 #include "puzzle/BlockTrigger.h"
 #include "puzzle/InvisibleTrigger.h"
 #include "puzzle/MirrorLink.h"
@@ -175,6 +178,79 @@ TEST_F(LevelBuilderTest, ShapesTheSampleLacksComeOutAsTheGameExpects) {
   EXPECT_EQ(Where(Find("Terrace_4_3_0")), Vec3(4, 0, 3));
   EXPECT_EQ(GameValue::cameraYawMin, 120);
   EXPECT_EQ(GameValue::cameraYawMax, 240);
+}
+
+// The emblems reach every renderer that stands for a block: each of its cubes (prefab parts and
+// added ones alike), its goal's mark, and its copies in every hint step.
+TEST_F(LevelBuilderTest, EveryCubeOfABlockItsGoalsMarkAndItsHintCopiesShowItsEmblem) {
+  const std::string text = R"(chapter 8
+level 5
+board
+00000
+00000
+00000
+end
+palette sage materials/ch01-sage.json
+block Ell  at 0 0 part 1 0 part 0 1 colour sage emblem star
+block Bar  at 3 0 part 0 1
+block TwinA at 4 0 colour sage
+block TwinB at 2 2 colour sage
+link pair TwinA TwinB
+goal EllGoal  for Ell  on 1 0 2 0 1 1
+goal BarGoal  for Bar  on 3 1 3 2
+goal TwinBGoal for TwinB on 1 2
+stage Bar +z
+stage TwinA -x
+stage Ell +x
+)";
+  const std::map<std::string, std::string> emblems = {
+      {"Ell", "star"}, {"Bar", "circle"}, {"TwinA", "square"}, {"TwinB", "square"}};
+  LoadBuilt(text);
+  for (const auto& [name, emblem] : emblems) {
+    SCOPED_TRACE(name);
+    std::vector<MeshRenderer*> cubes = Find(name).GetComponentsInChildren<MeshRenderer>();
+    ASSERT_FALSE(cubes.empty());
+    for (MeshRenderer* cube : cubes) EXPECT_EQ(cube->_emblem, emblem);
+  }
+  EXPECT_EQ(Find("Ell").GetComponentsInChildren<MeshRenderer>().size(), 3u);
+  for (const auto& [goal, emblem] : std::map<std::string, std::string>{
+           {"EllGoal", "star"}, {"BarGoal", "circle"}, {"TwinBGoal", "square"}}) {
+    Transform* mark = Find(goal).GetTransform().FindPath("Mark");
+    ASSERT_NE(mark, nullptr) << goal;
+    EXPECT_EQ(mark->GetObject().GetComponent<MeshRenderer>()->_emblem, emblem) << goal;
+  }
+
+  // The hint steps wait inactive in the scene: read them from what was built.
+  BuiltLevel built;
+  std::string error;
+  ASSERT_TRUE(BuildLevel(Read(text), built, error)) << error;
+  int copies = 0;
+  std::function<void(const nlohmann::ordered_json&, const std::string&)> visit =
+      [&](const nlohmann::ordered_json& object, const std::string& block) {
+        for (const auto& component : object.value("components", nlohmann::ordered_json::array())) {
+          if (component["type"] != "MeshRenderer") continue;
+          ++copies;
+          EXPECT_EQ(component["fields"].value("_emblem", ""), emblems.at(block)) << block;
+        }
+        if (!object.contains("children")) return;
+        for (const auto& child : object["children"]) visit(child, block);
+      };
+  std::function<const nlohmann::ordered_json*(const nlohmann::ordered_json&)> findHints =
+      [&](const nlohmann::ordered_json& object) -> const nlohmann::ordered_json* {
+    if (object.value("name", "") == "Hints") return &object;
+    if (!object.contains("children")) return nullptr;
+    for (const auto& child : object["children"])
+      if (const auto* found = findHints(child)) return found;
+    return nullptr;
+  };
+  const nlohmann::ordered_json* hints = nullptr;
+  for (const auto& root : built.scene["objects"])
+    if (!hints) hints = findHints(root);
+  ASSERT_NE(hints, nullptr);
+  for (const auto& step : (*hints)["children"])
+    for (const auto& copy : step["children"]) visit(copy, copy["name"]);
+  // Three steps of four blocks with seven cubes between them.
+  EXPECT_EQ(copies, 3 * 7);
 }
 
 }  // namespace

@@ -79,8 +79,12 @@ TEST(LevelFileTest, SampleLevelReadsIntoItsData) {
   EXPECT_EQ(longBlock->parts, (std::vector<LevelCell>{{0, 0}, {0, 1}}));
   EXPECT_TRUE(longBlock->canMove && longBlock->canRotate && !longBlock->canPushed);
   ASSERT_NE(level.FindColor("sand"), nullptr);
-  EXPECT_EQ(level.FindColor("sand")->material, "materials/block-sand.json");
+  EXPECT_EQ(level.FindColor("sand")->material, "materials/ch01-sand.json");
   EXPECT_EQ(level.FindColor("background")->color, "#f4efe6");
+  // No emblem is written: each block gets the next shape, the linked pair one between them.
+  for (const auto& [name, emblem] : std::map<std::string, std::string>{
+           {"Long", "circle"}, {"Crate", "square"}, {"TwinA", "triangle"}, {"TwinB", "triangle"}})
+    EXPECT_EQ(level.FindBlock(name)->emblem, emblem) << name;
 
   ASSERT_EQ(level.links.size(), 1u);
   EXPECT_EQ(level.links[0].kind, LevelLinkKind::Pair);
@@ -142,6 +146,7 @@ TEST(LevelFileTest, SampleLevelMatchesTheSceneItReplaces) {
     const nlohmann::json* tint = FindOverride(object, "Part1", "MeshRenderer");
     ASSERT_NE(tint, nullptr);
     EXPECT_EQ(level.FindColor(block->color)->material, (*tint)["_sharedMaterial"]);
+    EXPECT_EQ(block->emblem, (*tint)["_emblem"]);
     const nlohmann::json* flags = FindOverride(object, "", "Block");
     nlohmann::json none = nlohmann::json::object();
     if (!flags) flags = &none;
@@ -170,6 +175,9 @@ TEST(LevelFileTest, SampleLevelMatchesTheSceneItReplaces) {
               (std::vector<float>{x, float(goal->height), z}));
     const nlohmann::json& fields = *FindOverride(object, "", "BlockTrigger");
     EXPECT_EQ(nameOfId[fields["_linkedBlock"]["ref"]], goal->block);
+    const nlohmann::json* mark = FindOverride(object, "Mark", "MeshRenderer");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(level.FindBlock(goal->block)->emblem, (*mark)["_emblem"]);
     std::int32_t accepted = 0;
     const char* flags[] = {"_triggerOn0", "_triggerOn90", "_triggerOn180", "_triggerOn270"};
     for (int k = 0; k < 4; ++k)
@@ -338,6 +346,13 @@ TEST(LevelFileTest, BadFilesGiveOneMessageWithFileLineAndElement) {
       {kBase + "block A at 0 1\n", "11: block \"A\": given twice"},
       {kBase + "block C at 0 1 colour blue\n", "11: block \"C\": no palette colour \"blue\""},
       {kBase + "block C at 0 1 turn 45\n", "11: block \"C\": \"turn\" is 0, 90, 180 or 270"},
+      {kBase + "block C at 0 1 emblem hexagon\n",
+       "11: block \"C\": \"hexagon\" is not an emblem (none, circle, square, triangle, cross, "
+       "diamond, star, ring)"},
+      {kBase + "block C at 0 1 emblem\n", "11: block \"C\": \"emblem\" needs a word after it"},
+      {kBase + "block C at 0 1 emblem star\nblock D at 1 0 emblem ring\nlink pair C D\n",
+       "13: link: blocks \"C\" (emblem \"star\") and \"D\" (emblem \"ring\") are partners; "
+       "partners share one emblem"},
       {kBase + "block C at 0 1 \"x\"\n", "11: block \"C\": a quoted text has no place in a block"},
       {"chapter 1\nlevel 1\nboard\n01\nend\nblock L at 0 0 part 1 0\n",
        "6: block \"L\": its cells stand at heights 0 and 1; all must be at one height"},
@@ -428,6 +443,47 @@ TEST(LevelFileTest, BadFilesGiveOneMessageWithFileLineAndElement) {
     std::string error;
     EXPECT_FALSE(ReadLevelText("content/levels/t.level", c.text, level, error)) << c.text;
     EXPECT_EQ(error, "content/levels/t.level:" + c.message) << c.text;
+  }
+}
+
+// Every block gets a shape: its own, its partner's, or the next one nobody has.
+TEST(LevelFileTest, EveryBlockGetsAnEmblemPartnersShareTheirs) {
+  const std::string board = "chapter 1\nlevel 1\nboard\n0000\n0000\nend\n";
+  struct Case {
+    const char* name;
+    std::string lines;
+    std::map<std::string, std::string> emblems;
+  };
+  const Case cases[] = {
+      {"in table order",
+       "block A at 0 0\nblock B at 1 0\nblock C at 2 0\n",
+       {{"A", "circle"}, {"B", "square"}, {"C", "triangle"}}},
+      {"a given shape is not handed out again",
+       "block A at 0 0\nblock B at 1 0 emblem circle\n",
+       {{"A", "square"}, {"B", "circle"}}},
+      {"a partner further down gives its shape",
+       "block A at 0 0\nblock B at 1 0\nblock C at 2 0 emblem star\nlink mirror A C\n",
+       {{"A", "star"}, {"B", "circle"}, {"C", "star"}}},
+      {"partners without one share the first's",
+       "block A at 0 0\nblock B at 1 0\nblock C at 2 0\nlink pair C A\n",
+       {{"A", "circle"}, {"B", "square"}, {"C", "circle"}}},
+      {"none is a choice, and a partner follows it",
+       "block A at 0 0 emblem none\nblock B at 1 0\nlink pair A B\nblock C at 2 0\n",
+       {{"A", "none"}, {"B", "none"}, {"C", "circle"}}},
+      {"more blocks than shapes wrap round",
+       "block A at 0 0\nblock B at 1 0\nblock C at 2 0\nblock D at 3 0\nblock E at 0 1\n"
+       "block F at 1 1\nblock G at 2 1\nblock H at 3 1\n",
+       {{"G", "ring"}, {"H", "circle"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LevelFile level;
+    std::string error;
+    ASSERT_TRUE(ReadLevelText("t.level", board + c.lines, level, error)) << error;
+    for (const auto& [block, emblem] : c.emblems) {
+      ASSERT_NE(level.FindBlock(block), nullptr) << block;
+      EXPECT_EQ(level.FindBlock(block)->emblem, emblem) << block;
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/core/Handle.h"
 #include "platform/render/BuiltinMeshes.h"
+#include "platform/render/Emblem.h"
 
 namespace tovel {
 
@@ -55,6 +56,7 @@ struct DrawItem {
   glm::mat4 model{1.0f};
   glm::vec3 colour{1.0f};  // the drawn colour
   bool castsShadow = true;
+  Emblem emblem = Emblem::None;        // drawn on the upward faces
   std::array<glm::vec3, 8> corners{};  // the mesh's box (the unit cell) in the world
   float size = 0.0f;                   // that box's diagonal, world units
   std::optional<DrawMarker> marker;

@@ -103,6 +103,8 @@ void DrawListExtractor::Extract(const ExtractOptions& options, DrawList& list) {
       item.model = WorldMatrix(object->GetTransform());
       item.colour = Rgb(renderer->DrawnColor());
       item.castsShadow = renderer->_castShadows;
+      // An unknown name was logged when the renderer woke.
+      item.emblem = FindEmblem(renderer->_emblem).value_or(Emblem::None);
       glm::vec3 lo(1e30f), hi(-1e30f);
       for (int corner = 0; corner < 8; ++corner) {
         glm::vec3 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 0.5f : -0.5f,

@@ -48,6 +48,7 @@ void DrawLitPass(const DrawList& list, const glm::mat4& viewProjection, const Sh
     glUniformMatrix3fv(lit.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
     const glm::vec3 linear = item.colour * item.colour;  // to linear light, gamma 2
     glUniform3fv(lit.color, 1, glm::value_ptr(linear));
+    glUniform1i(lit.emblem, static_cast<GLint>(item.emblem));
     meshes[item.mesh].Draw();
   }
   glDisable(GL_CULL_FACE);

@@ -22,10 +22,14 @@ uniform mat4 uLightViewProjection;
 uniform float uNormalOffset;
 out vec3 vNormal;
 out vec4 vShadowPosition;
+out vec2 vFromOrigin;
 void main() {
   vec4 world = uModel * vec4(aPosition, 1.0);
   vec3 normal = normalize(uNormalMatrix * aNormal);
   vNormal = normal;
+  // The emblem's plane: world x, z from the object's origin; -z is up the emblem, so the
+  // default camera (beyond the last row, looking along -z) sees it upright.
+  vFromOrigin = vec2(world.x - uModel[3].x, uModel[3].z - world.z);
   // Looking the shadow up a little off the surface keeps lit faces free of acne.
   vShadowPosition = uLightViewProjection * vec4(world.xyz + normal * uNormalOffset, 1.0);
   gl_Position = uViewProjection * world;
@@ -44,9 +48,54 @@ uniform vec2 uShadowTexel;
 // it every tap reads a cleared texel, so the answer is known without a lookup.
 uniform vec4 uShadowRect;
 uniform sampler2DShadow uShadowMap;
+// Emblem.h's values; 0 for none.
+uniform int uEmblem;
 in vec3 vNormal;
 in vec4 vShadowPosition;
+in vec2 vFromOrigin;
 layout(location = 0) out vec4 fragColor;
+
+// The emblems as signed distances (negative inside) in world units, about 0.22 across the
+// middle: half a cell, clear of a rounded block's rims.
+float Box(vec2 p, vec2 half_) {
+  vec2 q = abs(p) - half_;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0);
+}
+float Triangle(vec2 p, float r) {
+  const float k = 1.7320508;
+  p.x = abs(p.x) - r;
+  p.y = p.y + r / k;
+  if (p.x + k * p.y > 0.0) p = vec2(p.x - k * p.y, -k * p.x - p.y) / 2.0;
+  p.x -= clamp(p.x, -2.0 * r, 0.0);
+  return -length(p) * sign(p.y);
+}
+float Star(vec2 p, float r, float inner) {
+  const vec2 k1 = vec2(0.80901699, -0.58778525);
+  const vec2 k2 = vec2(-k1.x, k1.y);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = inner * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+float EmblemDistance(int emblem, vec2 p) {
+  if (emblem == 1) return length(p) - 0.22;
+  if (emblem == 2) return Box(p, vec2(0.18));
+  if (emblem == 3) return Triangle(p + vec2(0.0, 0.04), 0.25);
+  if (emblem == 4) return min(Box(p, vec2(0.24, 0.075)), Box(p, vec2(0.075, 0.24)));
+  if (emblem == 5) return (abs(p.x) + abs(p.y) - 0.26) * 0.70710678;
+  if (emblem == 6) return Star(p, 0.27, 0.45);
+  return abs(length(p) - 0.17) - 0.06;
+}
+
+// The emblem's tone: well apart from the colour in luminance, so it reads in grey.
+vec3 EmblemTone(vec3 albedo) {
+  float luminance = dot(albedo, vec3(0.2126, 0.7152, 0.0722));
+  return luminance > 0.12 ? albedo * 0.12 : mix(albedo, vec3(0.85), 0.8);
+}
 
 float Lit() {
   vec3 p = vShadowPosition.xyz / vShadowPosition.w * 0.5 + 0.5;
@@ -66,6 +115,11 @@ float Lit() {
 void main() {
   vec3 normal = normalize(vNormal);
   vec3 albedo = uColor;  // already linear
+  if (uEmblem > 0 && normal.y > 0.9) {
+    float d = EmblemDistance(uEmblem, vFromOrigin);
+    float edge = max(fwidth(d), 0.0001);  // about a pixel: a smooth rim at any distance
+    albedo = mix(albedo, EmblemTone(albedo), 1.0 - smoothstep(-edge, edge, d));
+  }
   float facing = dot(normal, uToLight);
   float direct = max(facing, 0.0);
   if (direct > 0.0 && uShadowStrength > 0.0) direct *= mix(1.0, Lit(), uShadowStrength);
@@ -274,6 +328,7 @@ bool GlShaders::Init(std::string& error) {
   lit.shadowTexel = at(lit.id, "uShadowTexel");
   lit.shadowRect = at(lit.id, "uShadowRect");
   lit.shadowMap = at(lit.id, "uShadowMap");
+  lit.emblem = at(lit.id, "uEmblem");
   depth.model = at(depth.id, "uModel");
   depth.viewProjection = at(depth.id, "uViewProjection");
   flat.model = at(flat.id, "uModel");

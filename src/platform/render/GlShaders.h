@@ -15,7 +15,8 @@ struct LitProgram {
   GLuint id = 0;
   GLint model = -1, normalMatrix = -1, viewProjection = -1, lightViewProjection = -1,
         normalOffset = -1, color = -1, lightColor = -1, toLight = -1, ambientSky = -1,
-        ambientGround = -1, shadowStrength = -1, shadowTexel = -1, shadowRect = -1, shadowMap = -1;
+        ambientGround = -1, shadowStrength = -1, shadowTexel = -1, shadowRect = -1, shadowMap = -1,
+        emblem = -1;
 };
 
 struct DepthProgram {

@@ -5,6 +5,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
 #include "platform/render/BuiltinMeshes.h"
+#include "platform/render/Emblem.h"
 
 namespace tovel {
 
@@ -42,10 +43,20 @@ bool MeshRenderer::CheckMesh(std::string_view mesh, std::string& error) {
   return Assets::CheckPath(mesh, error);
 }
 
+bool MeshRenderer::CheckEmblem(std::string_view emblem, std::string& error) {
+  if (FindEmblem(emblem)) return true;
+  error = JsonQuote(emblem) + " is not an emblem (" + EmblemNames() + ")";
+  return false;
+}
+
 void MeshRenderer::Awake() {
   std::string error;
   if (!CheckMesh(_mesh, error)) {
     Log::Format("MeshRenderer on {}: {}", JsonQuote(GetObject().GetName()), error);
+  }
+  if (!CheckEmblem(_emblem, error)) {
+    Log::Format("MeshRenderer on {}: _emblem {}; drawing none", JsonQuote(GetObject().GetName()),
+                error);
   }
 }
 

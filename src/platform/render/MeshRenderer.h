@@ -26,6 +26,8 @@ class MeshRenderer : public Component {
   Color _color;  // the own material instance colour
   AssetRef<Material> _sharedMaterial;
   bool _castShadows = true;
+  // A shape drawn on the mesh's upward face (Emblem.h: "circle", "star", ...); "" for none.
+  std::string _emblem;
 
   Color GetColor() const { return _color; }
   void SetColor(Color color) { _color = color; }
@@ -42,7 +44,10 @@ class MeshRenderer : public Component {
   // be a built-in mesh, so "Cube" or "sphere" is caught rather than looked up as a file.
   static bool CheckMesh(std::string_view mesh, std::string& error);
 
-  // Logs a mesh name that cannot name a mesh.
+  // Whether `emblem` names a shape of Emblem.h (or none); if not, `error` says why.
+  static bool CheckEmblem(std::string_view emblem, std::string& error);
+
+  // Logs a mesh name that cannot name a mesh, and an emblem that names no shape.
   void Awake() override;
 };
 

@@ -16,7 +16,8 @@ void RegisterRenderTypes(Registry& registry) {
       .Field("_mesh", &MeshRenderer::_mesh)
       .Field("_color", &MeshRenderer::_color)
       .Field("_sharedMaterial", &MeshRenderer::_sharedMaterial)
-      .Field("_castShadows", &MeshRenderer::_castShadows);
+      .Field("_castShadows", &MeshRenderer::_castShadows)
+      .Field("_emblem", &MeshRenderer::_emblem);
   registry.Register<OutlineMarker>("OutlineMarker")
       .Field("_colorIndex", &OutlineMarker::_colorIndex)
       .Field("_eraseRenderer", &OutlineMarker::_eraseRenderer);

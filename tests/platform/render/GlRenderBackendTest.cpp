@@ -16,6 +16,7 @@
 
 #include "app/GameTypes.h"
 #include "level/LevelFixture.h"
+#include "platform/render/BuiltinMeshes.h"
 #include "platform/render/Camera.h"
 #include "platform/render/DrawListExtractor.h"
 #include "platform/render/EglContext.h"
@@ -367,6 +368,119 @@ TEST_F(GlRenderBackendSceneTest, EachBuiltInMeshHasItsOwnShape) {
       EXPECT_NE(pictures[i], pictures[j]) << i << " and " << j;
     }
   }
+}
+
+// ---- Emblems, through both GL paths -----------------------------------------------------------
+
+class GlRenderBackendEmblemTest : public RuntimeTest,
+                                  public ::testing::WithParamInterface<EglContext::Api> {
+ protected:
+  GlRenderBackendEmblemTest() {
+    RegisterEngineTypes(registry());
+    input().Push(InputEvent::ScreenSize(Offscreen::kWidth, Offscreen::kHeight));
+  }
+  void SetUp() override {
+    offscreen.api = GetParam();
+    START_OFFSCREEN(offscreen);
+    // Straight down onto a rounded block's top, lit from above.
+    Object& eye = Make("Camera");
+    eye.GetTransform().SetPosition({0, 3, 0});
+    eye.GetTransform().SetEulerAngles({90, 0, 0});
+    Camera& camera = eye.AddComponent<Camera>();
+    camera._isMain = true;
+    camera._backgroundColor = {1, 1, 1, 1};
+    Object& sun = Make("Sun");
+    sun.GetTransform().SetEulerAngles({70, 20, 0});
+    sun.AddComponent<Light>();
+    block = &Make("Block").AddComponent<MeshRenderer>();
+    block->_mesh = "rounded-block";
+    Step();
+  }
+  void TearDown() override {
+    offscreen.backend.reset();
+    RuntimeTest::TearDown();
+  }
+  // The grey a player sees: luminance of a patch around the top face's point (x, z).
+  double Grey(const Picture& p, float x, float z) {
+    const Vec3 s = Camera::Main()->WorldToScreenPoint({x, kRoundedBlockHalf, z});
+    const Rgb c = p.Mean(static_cast<int>(s.x), Offscreen::kHeight - 1 - static_cast<int>(s.y));
+    return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b;
+  }
+
+  Offscreen offscreen;
+  MeshRenderer* block = nullptr;
+};
+
+INSTANTIATE_TEST_SUITE_P(GlPaths, GlRenderBackendEmblemTest,
+                         ::testing::Values(EglContext::Api::Desktop, EglContext::Api::Es3),
+                         [](const ::testing::TestParamInfo<EglContext::Api>& info) {
+                           return info.param == EglContext::Api::Es3 ? "Es3" : "Desktop";
+                         });
+
+TEST_P(GlRenderBackendEmblemTest, TheEmblemStandsOutOfTheTopInGreyLightOnDarkAndDarkOnLight) {
+  struct Shape {
+    const char* emblem;
+    float x, z;  // a point of the top inside the shape
+  };
+  // The ring's middle is open: its point lies on the band.
+  const Shape shapes[] = {{"circle", 0, 0},  {"square", 0, 0}, {"triangle", 0, 0}, {"cross", 0, 0},
+                          {"diamond", 0, 0}, {"star", 0, 0},   {"ring", 0.17f, 0}};
+  struct Tone {
+    const char* name;
+    Color colour;
+    bool darker;  // the emblem darker than the face, else lighter
+  };
+  const Tone tones[] = {{"light sand", {0.95f, 0.85f, 0.55f, 1}, true},
+                        {"dark plum", {0.25f, 0.15f, 0.38f, 1}, false}};
+  const float outside = 0.36f;  // a corner of the flat top, clear of every shape
+  for (const Tone& tone : tones) {
+    SCOPED_TRACE(tone.name);
+    block->_color = tone.colour;
+    block->_emblem = "";
+    const Picture plain = offscreen.Shoot();
+    std::vector<std::vector<unsigned char>> pictures;
+    for (const Shape& shape : shapes) {
+      SCOPED_TRACE(shape.emblem);
+      block->_emblem = shape.emblem;
+      const Picture p = offscreen.Shoot();
+      const double face = Grey(plain, shape.x, shape.z);
+      const double emblem = Grey(p, shape.x, shape.z);
+      // Far apart in grey: a third of the face's own grey at least, either way.
+      if (tone.darker) {
+        EXPECT_LT(emblem, face * 0.67) << face << " " << emblem;
+      } else {
+        EXPECT_GT(emblem, face * 1.5 + 20) << face << " " << emblem;
+      }
+      // The rest of the top is left as it was.
+      EXPECT_EQ(Grey(p, outside, outside), Grey(plain, outside, outside));
+      EXPECT_EQ(Grey(p, -outside, outside), Grey(plain, -outside, outside));
+      pictures.push_back(p.rgba);
+    }
+    // Every shape draws its own picture.
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      for (std::size_t j = i + 1; j < pictures.size(); ++j) {
+        EXPECT_NE(pictures[i], pictures[j]) << shapes[i].emblem << " and " << shapes[j].emblem;
+      }
+    }
+  }
+}
+
+TEST_P(GlRenderBackendEmblemTest, AnUnknownEmblemDrawsNoneWithOneLogLine) {
+  block->_color = {0.95f, 0.85f, 0.55f, 1};
+  const Picture plain = offscreen.Shoot();
+  // As a scene that names it would wake the renderer.
+  block->_emblem = "hexagon";
+  block->Awake();
+  EXPECT_EQ(offscreen.Shoot().rgba, plain.rgba);
+  int lines = 0;
+  for (const std::string& line : LogLines()) {
+    if (line.find("hexagon") != std::string::npos) {
+      ++lines;
+      EXPECT_THAT(line, HasSubstr("MeshRenderer on \"Block\": _emblem \"hexagon\" is not an "
+                                  "emblem (none, circle,"));
+    }
+  }
+  EXPECT_EQ(lines, 1);
 }
 
 // ---- The program's headless screenshot -----------------------------------------------------
