@@ -70,7 +70,7 @@ std::string Identifier(const std::string& name) {
   return json::parse(in)["identifiers"].value(name, "");
 }
 
-TEST(FirstLevel, FromAPlainStartToTheEndOfTheSampleLevelAndBackToTheMenu) {
+TEST(FirstLevel, FromAPlainStartToTheEndOfTheSampleLevelAndOnToTheNext) {
   TempFolder data;
   const ProgramResult r =
       RunTovel("run --size 1080x1920 --script " + std::string(TOVEL_SOURCE_DIR) +

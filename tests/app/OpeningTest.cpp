@@ -126,8 +126,8 @@ void FinishFirstChapter(const std::string& dataDir) {
 }
 
 // The unlock offer of a reached chapter through the local ad service's video: watched to the
-// end it opens the chapter and its first level (whose scene does not exist yet, so its press
-// leaves the menu where it is); closed early it shows the note and writes nothing.
+// end it opens the chapter and its first level, whose press starts that level; closed early it
+// shows the note and writes nothing.
 TEST(ChapterUnlock, AWatchedVideoOpensTheChapterAndAClosedOneShowsTheNote) {
   struct Case {
     const char* script;
