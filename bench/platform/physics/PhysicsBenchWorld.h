@@ -167,6 +167,52 @@ inline bool BoundsTouch(const FlatBox& a, const FlatBox& b) {
          a.lo.z <= b.hi.z && b.lo.z <= a.hi.z;
 }
 
+// The nearest of `boxes` along the ray, tried one by one: its index, or -1; `distance` along the
+// unit direction.
+inline int BruteRay(const std::vector<FlatBox>& boxes, const RayQuery& q, float& distance) {
+  const float len = glm::length(q.direction);
+  if (!(len > 0)) return -1;
+  const Vec3 u = q.direction / len;
+  const Vec3 inv(1 / u.x, 1 / u.y, 1 / u.z);
+  float best = q.maxDistance;
+  int hit = -1;
+  for (int i = 0; i < int(boxes.size()); ++i) {
+    const FlatBox& b = boxes[std::size_t(i)];
+    if (!(b.layerBit & q.layerMask)) continue;
+    // Bounds slab first: most boxes end here.
+    float t0 = 0, t1 = best;
+    for (int k = 0; k < 3; ++k) {
+      float a = (b.lo[k] - q.origin[k]) * inv[k], c = (b.hi[k] - q.origin[k]) * inv[k];
+      if (a > c) std::swap(a, c);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, c);
+    }
+    if (!(t0 <= t1)) continue;
+    // Then the box's own slabs.
+    const Vec3 rel = q.origin - b.center;
+    float enter = 0, leave = best;
+    bool miss = false;
+    for (int k = 0; k < 3 && !miss; ++k) {
+      const float o = glm::dot(rel, b.axis[k]), d = glm::dot(u, b.axis[k]);
+      if (std::fabs(d) < 1e-12f) {
+        miss = std::fabs(o) > b.half[k];
+        continue;
+      }
+      float a = (-b.half[k] - o) / d, c = (b.half[k] - o) / d;
+      if (a > c) std::swap(a, c);
+      enter = std::max(enter, a);
+      leave = std::min(leave, c);
+      miss = enter > leave;
+    }
+    if (!miss && enter < best) {
+      best = enter;
+      hit = i;
+    }
+  }
+  distance = best;
+  return hit;
+}
+
 class FlatWorld {
  public:
   explicit FlatWorld(const std::vector<Block>& blocks) {
@@ -194,49 +240,7 @@ class FlatWorld {
   }
 
   // The nearest box along the ray: its index, or -1; `distance` along the unit direction.
-  int Ray(const RayQuery& q, float& distance) const {
-    const float len = glm::length(q.direction);
-    if (!(len > 0)) return -1;
-    const Vec3 u = q.direction / len;
-    const Vec3 inv(1 / u.x, 1 / u.y, 1 / u.z);
-    float best = q.maxDistance;
-    int hit = -1;
-    for (int i = 0; i < int(_boxes.size()); ++i) {
-      const FlatBox& b = _boxes[std::size_t(i)];
-      if (!(b.layerBit & q.layerMask)) continue;
-      // Bounds slab first: most boxes end here.
-      float t0 = 0, t1 = best;
-      for (int k = 0; k < 3; ++k) {
-        float a = (b.lo[k] - q.origin[k]) * inv[k], c = (b.hi[k] - q.origin[k]) * inv[k];
-        if (a > c) std::swap(a, c);
-        t0 = std::max(t0, a);
-        t1 = std::min(t1, c);
-      }
-      if (!(t0 <= t1)) continue;
-      // Then the box's own slabs.
-      const Vec3 rel = q.origin - b.center;
-      float enter = 0, leave = best;
-      bool miss = false;
-      for (int k = 0; k < 3 && !miss; ++k) {
-        const float o = glm::dot(rel, b.axis[k]), d = glm::dot(u, b.axis[k]);
-        if (std::fabs(d) < 1e-12f) {
-          miss = std::fabs(o) > b.half[k];
-          continue;
-        }
-        float a = (-b.half[k] - o) / d, c = (b.half[k] - o) / d;
-        if (a > c) std::swap(a, c);
-        enter = std::max(enter, a);
-        leave = std::min(leave, c);
-        miss = enter > leave;
-      }
-      if (!miss && enter < best) {
-        best = enter;
-        hit = i;
-      }
-    }
-    distance = best;
-    return hit;
-  }
+  int Ray(const RayQuery& q, float& distance) const { return BruteRay(_boxes, q, distance); }
 
  private:
   std::vector<FlatBox> _boxes;
