@@ -18,7 +18,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The camera's distance before the framing fits it to the board, and the sun: the same for
+// The camera's distance before the framing fits it to the board, and its outline: the same for
 // every level, so a level file does not carry them.
 constexpr float kCameraDistance = -11;
 constexpr const char* kOutlineSelected = "#3d405b";
