@@ -212,17 +212,27 @@ std::string Share(double share) {
                    : fmt::format("dead ends {:.1f}%", 100 * share);
 }
 
-// One level for `solve`: its report, and with --write its stages rewritten.
-bool SolveOne(const Target& target, const LevelsOptions& options) {
-  Loaded loaded;
+// Reads and maps the level, then searches it, timed; a file that cannot be read or mapped is its
+// one message on standard error and false.
+bool LoadAndSolve(const Target& target, const LevelsOptions& options, bool exploreAll,
+                  Loaded& loaded, SolveResult& result, double& seconds) {
   std::string error;
   if (!Load(target, loaded, error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return false;
   }
   const Clock::time_point start = Clock::now();
-  const SolveResult r = RunSolver(target, loaded.puzzle, options, true);
-  const double seconds = Seconds(start);
+  result = RunSolver(target, loaded.puzzle, options, exploreAll);
+  seconds = Seconds(start);
+  return true;
+}
+
+// One level for `solve`: its report, and with --write its stages rewritten.
+bool SolveOne(const Target& target, const LevelsOptions& options) {
+  Loaded loaded;
+  SolveResult r;
+  double seconds = 0;
+  if (!LoadAndSolve(target, options, true, loaded, r, seconds)) return false;
   switch (r.outcome) {
     case SolveResult::Outcome::BadPuzzle:
       std::fprintf(stderr, "%s: %s\n", target.shown.c_str(), r.message.c_str());
@@ -245,6 +255,7 @@ bool SolveOne(const Target& target, const LevelsOptions& options) {
                 levels::DescribeTiming(r.solutionTiming).c_str());
   if (!options.write) return true;
   const std::vector<std::vector<Move>> stages = CutIntoStages(r.solution);
+  std::string error;
   if (!WriteFileAtomically(target.path, WithStages(loaded, stages), error)) {
     std::fprintf(stderr, "%s: %s\n", target.shown.c_str(), error.c_str());
     return false;
@@ -320,14 +331,9 @@ bool BuildOne(const Target& target, const LevelsOptions& options) {
 
 bool CheckOne(const Target& target, const LevelsOptions& options) {
   Loaded loaded;
-  std::string error;
-  if (!Load(target, loaded, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return false;
-  }
-  const Clock::time_point start = Clock::now();
-  const SolveResult r = RunSolver(target, loaded.puzzle, options, false);
-  const double seconds = Seconds(start);
+  SolveResult r;
+  double seconds = 0;
+  if (!LoadAndSolve(target, options, false, loaded, r, seconds)) return false;
   std::string fault;
   switch (r.outcome) {
     case SolveResult::Outcome::BadPuzzle:

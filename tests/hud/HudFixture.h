@@ -97,6 +97,24 @@ class HudTest : public LevelTest {
     services_detail::ResetAdEventsForTesting();
   }
 
+  static constexpr Vec3 kPlusX{1, 0, 0};
+  static constexpr Vec3 kMinusX{-1, 0, 0};
+  static constexpr Vec3 kPlusZ{0, 0, 1};
+  static constexpr Vec3 kMinusZ{0, 0, -1};
+
+  // Half a second: every slide and turn at the sample's speeds has ended, and the physics steps
+  // after it have judged the goals.
+  void Settle() { Step(30); }
+  // A move asked of the block as the touched one (not as a partner), then settled.
+  void Drag(const std::string& block, Vec3 direction) {
+    BlockNamed(block).DragTo(direction, false);
+    Settle();
+  }
+  void Turn(const std::string& block) {
+    BlockNamed(block).Rotate(1, false);
+    Settle();
+  }
+
   // The sample level with the test's HUD (and without the level's own, if it has one).
   std::string LevelWithHud(const HudLevel& how) {
     json level = json::parse(sampleLevel);

@@ -15,24 +15,9 @@
 namespace tovel::testing {
 namespace {
 
-const Vec3 kPlusX{1, 0, 0};
-const Vec3 kMinusX{-1, 0, 0};
-const Vec3 kPlusZ{0, 0, 1};
-const Vec3 kMinusZ{0, 0, -1};
-
 class MoveCounterTest : public HudTest {
  protected:
   std::int32_t Moves() { return Controller().GetMoveHistory()->Count(); }
-  // Half a second: every slide and turn at the sample's speeds has ended.
-  void Settle() { Step(30); }
-  void Drag(const std::string& block, Vec3 direction) {
-    BlockNamed(block).DragTo(direction, false);
-    Settle();
-  }
-  void Turn(const std::string& block) {
-    BlockNamed(block).Rotate(1, false);
-    Settle();
-  }
   // The sample level's eight moves, as its solve script plays them.
   void Solve() {
     Drag("Long", kPlusX);

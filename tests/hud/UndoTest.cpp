@@ -26,11 +26,6 @@ namespace {
 
 using State = MoveHistory::LevelState;
 
-const Vec3 kPlusX{1, 0, 0};
-const Vec3 kMinusX{-1, 0, 0};
-const Vec3 kPlusZ{0, 0, 1};
-const Vec3 kMinusZ{0, 0, -1};
-
 // The blocks' places and turns as they stand, read from their transforms (not from the
 // history's own record), with the hidden-block maps; equal within a thousandth of a unit.
 std::string Describe(const State& state) {
@@ -47,17 +42,6 @@ std::string Describe(const State& state) {
 class UndoTest : public HudTest {
  protected:
   MoveHistory& History() { return *Controller().GetMoveHistory(); }
-  // Half a second: every slide and turn at the sample's speeds has ended, and the physics steps
-  // after it have judged the goals.
-  void Settle() { Step(30); }
-  void Drag(const std::string& block, Vec3 direction) {
-    BlockNamed(block).DragTo(direction, false);
-    Settle();
-  }
-  void Turn(const std::string& block) {
-    BlockNamed(block).Rotate(1, false);
-    Settle();
-  }
   // Every block as its transform says, rounded to the grid's thousandths: what a player sees.
   std::string Seen() {
     State state;
