@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "LevelScript.h"
 #include "levels/LevelFile.h"
 #include "platform/assets/Assets.h"
 #include "support/Program.h"
@@ -21,34 +22,6 @@ namespace tovel::testing {
 namespace {
 
 const std::string kContent = std::string(TOVEL_SOURCE_DIR) + "/content";
-
-// The input script that plays `level`'s solution as a player would.
-std::string ReplayScript(const LevelFile& level) {
-  std::string script = "wait-until active HUD/StartFader/Blocker false within 3s\n";
-  if (!level.tutorial.empty()) {
-    for (std::size_t i = 0; i < level.tutorial.size(); ++i) {
-      script += "press HUD/Tutorial/Next\nwait 0.5s\n";
-    }
-    script += "wait-until state HUD Tutorial.Hidden within 1s\n";
-  }
-  std::vector<LevelMove> moves;
-  for (const LevelStage& stage : level.solution) {
-    moves.insert(moves.end(), stage.moves.begin(), stage.moves.end());
-  }
-  for (std::size_t i = 0; i < moves.size(); ++i) {
-    const LevelMove& m = moves[i];
-    if (i + 1 == moves.size()) script += "expect game-state play\n";
-    if (m.kind == LevelMoveKind::Turn) {
-      script += fmt::format("double-tap {}\nwait 0.7s\n", m.block);
-    } else {
-      const char* dir = m.dx > 0 ? "+x" : m.dx < 0 ? "-x" : m.dz > 0 ? "+z" : "-z";
-      script += fmt::format("drag {} {}\nwait 0.5s\n", m.block, dir);
-    }
-    script += fmt::format("expect moves {}\n", i + 1);
-  }
-  script += "wait 1s\nexpect game-state end\n";
-  return script;
-}
 
 std::vector<std::string> LevelFiles() {
   std::vector<std::string> files;
@@ -69,7 +42,7 @@ TEST_P(LevelReplayTest, ItsSolutionEndsItThroughTheRealInput) {
   ASSERT_TRUE(LoadLevelFile(assets, "levels/" + GetParam() + ".level", level, error)) << error;
   ASSERT_FALSE(level.solution.empty()) << "the level has no written solution";
   TempFolder folder;
-  folder.Write("replay.script", ReplayScript(level));
+  folder.Write("replay.script", PlayLevelScript(level));
   const ProgramResult r =
       RunTovel(fmt::format("run --size 1080x1920 --scene {} --data-dir {} --script {}",
                            level.Identifier(), folder.Path("data"), folder.Path("replay.script")),
