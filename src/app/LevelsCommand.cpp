@@ -19,6 +19,7 @@
 #include "levels/LevelPuzzle.h"
 #include "levels/Solver.h"
 #include "platform/assets/JsonFile.h"
+#include "platform/scene/BuildList.h"
 
 namespace tovel {
 
@@ -329,6 +330,37 @@ bool BuildOne(const Target& target, const LevelsOptions& options) {
   return false;
 }
 
+// A level of the content folder must be in the build list, after every level before it: the
+// end panel's next control loads the scene that follows in the list.
+bool InBuildList(const Target& target, const LevelsOptions& options, const LevelFile& level,
+                 std::string& fault) {
+  if (InContent(target).empty()) return true;
+  BuildList list;
+  std::string error;
+  if (!BuildList::Read(options.contentRoot, list, error)) {
+    fault = error;
+    return false;
+  }
+  const std::string name = level.Identifier();
+  const int index = list.IndexOf(name);
+  if (index < 0) {
+    fault = fmt::format("{}: {} is not in content/build.json, so no player can reach it",
+                        target.shown, name);
+    return false;
+  }
+  for (int i = 0; i < index; ++i) {
+    const std::string before = list.NameAt(i);
+    if (before.rfind("Level", 0) == 0 && before > name) {
+      fault = fmt::format(
+          "{}: content/build.json lists {} before {}; levels go in chapter and "
+          "level order",
+          target.shown, before, name);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CheckOne(const Target& target, const LevelsOptions& options) {
   Loaded loaded;
   SolveResult r;
@@ -354,7 +386,8 @@ bool CheckOne(const Target& target, const LevelsOptions& options) {
     std::fprintf(stderr, "%s\n", fault.c_str());
     return false;
   }
-  if (!BuiltFilesCurrent(target, options, fault)) {
+  if (!BuiltFilesCurrent(target, options, fault) ||
+      !InBuildList(target, options, loaded.level, fault)) {
     std::fprintf(stderr, "%s\n", fault.c_str());
     return false;
   }

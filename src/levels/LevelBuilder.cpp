@@ -523,9 +523,15 @@ bool BuildLevelFiles(const std::string& contentRoot, const std::string& levelPat
   Assets assets(contentRoot, "");
   LevelFile level;
   BuiltLevel built;
-  if (!LoadLevelFile(assets, levelPath, level, error) || !BuildLevel(level, built, error)) {
+  if (!LoadLevelFile(assets, levelPath, level, error)) return false;
+  // The scene is named by chapter and level: two files of one level would overwrite it.
+  const std::string named = level.Identifier() + ".level";
+  if (std::filesystem::path(levelPath).filename().string() != named) {
+    error =
+        fmt::format("{}: a level file is named after its chapter and level: {}", level.file, named);
     return false;
   }
+  if (!BuildLevel(level, built, error)) return false;
   for (const BuiltFile& file : BuiltFiles(built)) {
     const std::filesystem::path path = std::filesystem::path(contentRoot) / file.path;
     if (checkOnly) {
