@@ -111,6 +111,10 @@ void Block::Awake() {
   }
   std::vector<MeshRenderer*> renderers = GetComponentsInChildren<MeshRenderer>();
   _boxRenderers.assign(renderers.begin(), renderers.end());
+  // A part's own colour is its palette tint when the level gives a plain colour, not a
+  // material: the feedback's "no tint" must come back to it, not to white.
+  _boxColors.clear();
+  for (MeshRenderer* r : renderers) _boxColors.push_back(r->GetColor());
   std::vector<InvisibleTrigger*> triggers = GetComponentsInChildren<InvisibleTrigger>();
   _invisibleTriggers.assign(triggers.begin(), triggers.end());
   Camera* camera = Camera::Main();
@@ -468,10 +472,16 @@ void Block::SetValidMove(bool val) {
     m->_colorIndex = val ? 0 : 1;
     m->_eraseRenderer = false;
   }
-  const Color tint = val || !_outlineEffect ? kWhite : _outlineEffect->_lineColor1;
-  for (const Ref<MeshRenderer>& r : _boxRenderers) {
-    if (r) r->SetColor(tint);
+  const bool tinted = !val && _outlineEffect;
+  for (std::size_t i = 0; i < _boxRenderers.size(); ++i) {
+    if (MeshRenderer* r = _boxRenderers[i].Get()) {
+      r->SetColor(tinted ? _outlineEffect->_lineColor1 : OwnColor(i));
+    }
   }
+}
+
+Color Block::OwnColor(std::size_t part) const {
+  return part < _boxColors.size() ? _boxColors[part] : kWhite;
 }
 
 void Block::SetSelected(bool val, bool callFromLinked) {
@@ -486,8 +496,8 @@ void Block::SetSelected(bool val, bool callFromLinked) {
     m->_colorIndex = 0;
     m->_eraseRenderer = !val;
   }
-  for (const Ref<MeshRenderer>& r : _boxRenderers) {
-    if (r) r->SetColor(kWhite);
+  for (std::size_t i = 0; i < _boxRenderers.size(); ++i) {
+    if (MeshRenderer* r = _boxRenderers[i].Get()) r->SetColor(OwnColor(i));
   }
   if (!callFromLinked && _linkedBlock) _linkedBlock->SetSelected(val, true);
 }

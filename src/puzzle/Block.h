@@ -68,6 +68,7 @@ class Block : public Component {
   std::vector<Ref<BoxCollider>> _boxColliders;
   std::vector<Ref<OutlineMarker>> _outlineRenderers;
   std::vector<Ref<MeshRenderer>> _boxRenderers;
+  std::vector<Color> _boxColors;  // each part's colour at the start, in _boxRenderers' order
   std::vector<Ref<InvisibleTrigger>> _invisibleTriggers;
   Ref<OutlineEffect> _outlineEffect;
   bool _invalidMoveAudioLock = false;
@@ -124,6 +125,8 @@ class Block : public Component {
   void Reject();
   void PlaySounds();
   void RotationStep();
+  // A part's colour when no feedback tints it.
+  Color OwnColor(std::size_t part) const;
   Vec3 BodyPosition() const;
   Quat BodyRotation() const;
   // Where a push starts from: the end of a running translation, so a block pushed while it

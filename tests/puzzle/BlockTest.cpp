@@ -234,6 +234,26 @@ TEST_F(BlockTest, SelectionAndFeedbackSetMarkersAndTints) {
   EXPECT_FALSE(marker._eraseRenderer);
 }
 
+// A level may tint a block with a plain colour instead of a material: selection and the
+// invalid display come back to that colour, never to white.
+TEST_F(BlockTest, APlainColourTintSurvivesSelectionAndTheInvalidDisplay) {
+  Cells(0, 0, 0, 0);
+  Block& a = MakeBlock("A", {0, 0, 0});
+  const Color sky{0.36f, 0.55f, 0.72f, 1};
+  a.GetComponentsInChildren<MeshRenderer>()[0]->SetColor(sky);
+  Begin();
+  MeshRenderer& part = *a._boxRenderers[0];
+  a.SetSelected(true, false);
+  EXPECT_EQ(part.GetColor(), sky);
+  a.SetValidMove(false);
+  EXPECT_TRUE(ShowsInvalid(a));
+  a.SetValidMove(true);
+  EXPECT_EQ(part.GetColor(), sky);
+  a.SetValidMove(false);
+  a.SetSelected(false, false);
+  EXPECT_EQ(part.GetColor(), sky);
+}
+
 TEST_F(BlockTest, TheOrientationComesFromTheRootsTurnAboutY) {
   const std::pair<float, int> cases[] = {{0, 0}, {90, 1}, {180, 2}, {270, 3}, {359, 0}, {-90, 3}};
   for (auto [degrees, rotation] : cases) {
