@@ -56,7 +56,7 @@ inline std::string LevelText(int blocks) {
     for (int x = 0; x < side; ++x) t << (z == side - 1 ? '1' : '0');
     t << "\n";
   }
-  t << "end\npalette sand materials/block-sand.json\n";
+  t << "end\npalette sand materials/ch09-butter.json\n";
   // Cells of the flat rows, shuffled: blocks take them in turn.
   std::vector<int> order;
   for (int k = 0; k < side * (side - 1); ++k) order.push_back(k);

@@ -47,7 +47,7 @@ struct LevelCell {
 // A named colour: a material of content/materials, or a plain "#rrggbb" colour.
 struct LevelPaletteEntry {
   std::string name;
-  std::string material;  // "materials/block-sand.json", or empty
+  std::string material;  // "materials/ch01-sand.json", or empty
   std::string color;     // "#a3b18a", or empty
   std::int32_t line = 0;
 };

@@ -126,7 +126,7 @@ board
 00011
 end
 palette coral #e07a5f
-palette sage  materials/block-sage.json
+palette sage  materials/ch08-forest.json
 palette stone #8a8f98
 obstacle Stump at 0 3 colour stone
 decoration Tree mesh cube at -1.5 0.5 1 scale 0.6 2 0.6 turn 20 colour sage
