@@ -323,6 +323,7 @@ class Rules {
   bool CanPushed(const Word* s, int j, int dx, int dz) const {
     if (!_p.blocks[j].pushable) return false;
     const Cell to = PosOf(s[j]) + Cell{dx, 0, dz};
+    if (_floor.At(to.x, to.z) != to.y) return false;  // it would hang over nothing
     for (const Cell& cube : Cubes(s, j))
       if (Occupant(s, to + cube, j) != -1) return false;
     return true;

@@ -10,9 +10,11 @@
 //   over no cell. It is refused when the block may not move, the column has no cell, a cube
 //   would meet an obstacle, a following partner would meet any block, or a block met cannot be
 //   pushed.
-// - A push moves the met block one cell level, with no cell search (it may end over nothing),
-//   and needs its new cells free, the dragged block counting at its new place and every other
-//   block, even one pushed by the same drag, at its old one: pushes never chain.
+// - A push moves the met block one cell level and needs a cell of its root's height under the
+//   root's new place (it never ends hanging over nothing or over a lower cell; its other cubes
+//   may hang, as a drag's may) and its new cells free, the dragged block counting at its new
+//   place and every other block, even one pushed by the same drag, at its old one: pushes never
+//   chain.
 // - A partner follows an accepted drag (a mirror in the opposite direction), measured from where
 //   it stood before the move, and never pushes; its refusal does not undo the move. A turn is
 //   refused when the block may not turn or a turned cube meets anything; the partner then turns

@@ -256,6 +256,9 @@ bool Block::CanPushed(Vec3 direction) {
   Physics* physics = Physics::Current();
   if (!physics) return false;
   const Vec3 step = direction * GetTransform().LossyScale() + (PushBase() - BodyPosition());
+  // A pushed block keeps its height, so it needs a cell of that height under its new place:
+  // pushed off the board or off a terrace's edge it would hang in the air.
+  if (!FloorAtOwnHeight(BodyPosition() + step)) return false;
   DestinationView view(*this);
   BackupCollidersForCollisionCheck();
   for (const Ref<BoxCollider>& box : _boxColliders) {
@@ -270,6 +273,20 @@ bool Block::CanPushed(Vec3 direction) {
 }
 
 Vec3 Block::PushBase() const { return MoveDestination(); }
+
+bool Block::FloorAtOwnHeight(Vec3 place) const {
+  Physics* physics = Physics::Current();
+  if (!physics) return false;
+  const Transform& root = GetTransform();
+  RayQuery ray;
+  ray.origin = place + root.Up() * 1000.0f;
+  ray.direction = -root.Up();
+  ray.layerMask = GameLayer::Mask(GameLayer::kCell);
+  RayHit hit;
+  if (!physics->Raycast(ray, hit)) return false;
+  const float tolerance = 0.01f * root.LossyScale().y;
+  return std::abs(hit.collider->GetTransform().Position().y - place.y) <= tolerance;
+}
 
 Vec3 Block::MoveDestination() const {
   return (_tranformFlag & TRANSLATION) ? _blockSmoothMove._endMarker : BodyPosition();

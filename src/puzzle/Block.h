@@ -132,6 +132,8 @@ class Block : public Component {
   // Where a push starts from: the end of a running translation, so a block pushed while it
   // slides still ends on the grid.
   Vec3 PushBase() const;
+  // Whether the top cell under `place` stands at `place`'s own height.
+  bool FloorAtOwnHeight(Vec3 place) const;
 };
 
 }  // namespace tovel

@@ -36,6 +36,19 @@ std::vector<Known> KnownLevels() {
     levels.push_back({"push", p, SolveResult::Outcome::Solved, 2});
   }
   {
+    // A push never leaves a block hanging: the crate's goal, level with it beyond a step down,
+    // could be reached only in the air.
+    Puzzle p = Board(2, 1);
+    for (Floor& f : p.floors) f.y = 1;
+    p.floors.push_back({2, 0, 0});
+    AddBlock(p, "A", {0, 1, 0});
+    const int crate = AddBlock(p, "Crate", {1, 1, 0});
+    p.blocks[crate].canMove = false;
+    p.blocks[crate].pushable = true;
+    AddGoal(p, crate, {{2, 1, 0}});
+    levels.push_back({"a push off a step", p, SolveResult::Outcome::Unsolvable, -1});
+  }
+  {
     // One drag brings both twins home, the partner following.
     Puzzle p = Board(3, 2);
     const int a = AddBlock(p, "A", {0, 0, 0});
@@ -229,11 +242,12 @@ std::vector<RuleCase> RuleCases() {
     cases.push_back({"not pushable", p, {0, MoveKind::PlusX}, false, {{0, 0, 0}, {1, 0, 0}}});
   }
   {
-    // The crate goes off the edge, over no cell.
+    // The crate would go off the edge, over no cell: it is not pushed, so A stays.
     Puzzle p = row(3);
     AddBlock(p, "A", {1, 0, 0});
     p.blocks[AddBlock(p, "Crate", {2, 0, 0})].pushable = true;
-    cases.push_back({"pushed over nothing", p, {0, MoveKind::PlusX}, true, {{2, 0, 0}, {3, 0, 0}}});
+    cases.push_back(
+        {"pushed over nothing", p, {0, MoveKind::PlusX}, false, {{1, 0, 0}, {2, 0, 0}}});
   }
   {
     // A push is level: the crate does not climb onto the terrace.

@@ -124,18 +124,31 @@ TEST_F(BlockTest, EachRejectionMovesNothingAndShowsInvalid) {
   }
 }
 
-TEST_F(BlockTest, APushMovesTheBlockInTheWayOneOwnSizeEvenWithoutACellThere) {
-  Cells(0, 1, 0, 0);  // no cell at x = 2
-  Block& a = MakeBlock("A", {0, 0, 0});
-  Block& b = MakeBlock("B", {1, 0, 0}, {.canPushed = true});
-  Begin();
-  a.DragTo(kRight, false);
-  Step(2);
-  ExpectAt(a, {1, 0, 0});
-  ExpectAt(b, {2, 0, 0});
-  EXPECT_TRUE(a._blockMove->IsPlaying());
-  EXPECT_TRUE(b._blockPushed->IsPlaying());
-  EXPECT_FALSE(ShowsInvalid(a));
+// A pushed block keeps its height: it goes one own size onto a cell of that height, and is
+// refused (the drag with it) where it would hang over nothing or over a lower cell.
+TEST_F(BlockTest, APushNeedsACellOfThePushedBlocksHeightBeyondIt) {
+  struct Case {
+    const char* name;
+    float beyond;  // the height of the cell at x = 2; below -10: no cell
+    bool pushed;
+  };
+  for (const Case& c : {Case{"a cell of its height", 1, true}, Case{"no cell", -100, false},
+                        Case{"a lower cell", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    Cell({0, 1, 0});
+    Cell({1, 1, 0});
+    if (c.beyond > -10) Cell({2, c.beyond, 0});
+    Block& a = MakeBlock("A", {0, 1, 0});
+    Block& b = MakeBlock("B", {1, 1, 0}, {.canPushed = true});
+    Begin();
+    a.DragTo(kRight, false);
+    Step(2);
+    ExpectAt(a, c.pushed ? Vec3{1, 1, 0} : Vec3{0, 1, 0});
+    ExpectAt(b, c.pushed ? Vec3{2, 1, 0} : Vec3{1, 1, 0});
+    EXPECT_EQ(b._blockPushed->IsPlaying(), c.pushed);
+    EXPECT_EQ(ShowsInvalid(a), !c.pushed);
+  }
 }
 
 // A finger held off the block asks for the same step every frame while the block slides; the
