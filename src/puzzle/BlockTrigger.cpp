@@ -63,14 +63,31 @@ void BlockTrigger::StopHolding() {
   Log::Line("Switch trigger false " + GetObject().GetName());
 }
 
-void BlockTrigger::OnTriggerEnter(BoxCollider& other) {
+Block* BlockTrigger::BlockOf(BoxCollider& other) {
+  const std::uint64_t version = GetObject().GetWorld().OrderVersion();
+  if (!_ownersValid || version != _ownersVersion) {
+    _owners = {};
+    _nextOwner = 0;
+    _ownersVersion = version;
+    _ownersValid = true;
+  }
+  for (const OwnerEntry& e : _owners) {
+    if (e.collider == &other) return e.block;
+  }
   Block* block = other.GetObject().GetComponentInParent<Block>();
+  _owners[_nextOwner] = OwnerEntry{&other, block};
+  _nextOwner = (_nextOwner + 1) % _owners.size();
+  return block;
+}
+
+void BlockTrigger::OnTriggerEnter(BoxCollider& other) {
+  Block* block = BlockOf(other);
   if (!block || _triggered) return;
   Test(other, *block);
 }
 
 void BlockTrigger::OnTriggerStay(BoxCollider& other) {
-  Block* block = other.GetObject().GetComponentInParent<Block>();
+  Block* block = BlockOf(other);
   if (!block) return;
   if (!_triggered) {
     Test(other, *block);
@@ -82,7 +99,7 @@ void BlockTrigger::OnTriggerStay(BoxCollider& other) {
 }
 
 void BlockTrigger::OnTriggerExit(BoxCollider& other) {
-  Block* block = other.GetObject().GetComponentInParent<Block>();
+  Block* block = BlockOf(other);
   if (!block || !_triggered || _blockTriggered.Get() != block) return;
   StopHolding();
   _blockTriggered = nullptr;

@@ -11,9 +11,16 @@
 // still remembered); any collider of the held block leaving the volume stops it and forgets the
 // block, and the next physics step may make it hold again.
 //
+// The block above each collider in the volume is looked up once and kept (a goal hears a stay
+// of every resting pair in every step). Which block a collider belongs to changes only with the
+// hierarchy: a reparenting, a destroy, a Block added or removed; each of those advances the
+// world's order version, and a new version empties the cache.
+//
 // Our own choice: a goal with no EndTrigger on its object or above it is a content error, named
 // once at set-up, and such a goal never holds. A goal without _linkedBlock never holds either.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/core/Component.h"
@@ -57,6 +64,19 @@ class BlockTrigger : public Component {
   void Test(BoxCollider& other, Block& block);
   void StartHolding(Block& block);
   void StopHolding();
+  // GetComponentInParent<Block> of the collider's object, through the cache.
+  Block* BlockOf(BoxCollider& other);
+
+  struct OwnerEntry {
+    const BoxCollider* collider = nullptr;
+    Block* block = nullptr;
+  };
+  // A goal's volume holds a few colliders at once (a block's parts and marker); four entries
+  // keep them all without a search structure.
+  std::array<OwnerEntry, 4> _owners{};
+  std::size_t _nextOwner = 0;
+  std::uint64_t _ownersVersion = 0;
+  bool _ownersValid = false;
 };
 
 }  // namespace tovel

@@ -223,6 +223,33 @@ TEST_F(GoalTest, AnotherColliderOfTheHeldBlockLeavingStopsItAndTheNextStepEndsTh
                                      "Switch trigger true Goal"));
 }
 
+// A goal remembers which block each collider in it belongs to; these change that under it.
+TEST_F(GoalTest, AMarkerMovedUnderAnotherBlockCountsForThatBlockAtTheNextStep) {
+  // TwinB's marker rests in a goal that wants Crate.
+  Load("Level0101", LevelWith({{"Goal", "Crate", 3, 0}}));
+  Physics(2);
+  ASSERT_FALSE(GoalNamed("Goal")._triggered);
+  Object& marker = Find("TwinB").GetComponentsInChildren<ValidBlockPosition>()[0]->GetObject();
+  world().SetParent(marker.GetTransform(), &Find("Crate").GetTransform(), true);
+  Physics();
+  EXPECT_TRUE(GoalNamed("Goal")._triggered);
+  EXPECT_EQ(GoalNamed("Goal")._blockTriggered.Get(), &BlockNamed("Crate"));
+}
+
+TEST_F(GoalTest, ABlockDestroyedUnderItsCarrierLeavesItsMarkerToTheCarrier) {
+  // TwinB rides under Crate, its marker in a goal that wants Crate: TwinB's own Block answers
+  // first until it is destroyed.
+  Load("Level0101", LevelWith({{"Goal", "Crate", 3, 0}}));
+  world().SetParent(Find("TwinB").GetTransform(), &Find("Crate").GetTransform(), true);
+  Physics(2);
+  ASSERT_FALSE(GoalNamed("Goal")._triggered);
+  Block& crate = BlockNamed("Crate");
+  world().Destroy(BlockNamed("TwinB"));
+  Physics();
+  EXPECT_TRUE(GoalNamed("Goal")._triggered);
+  EXPECT_EQ(GoalNamed("Goal")._blockTriggered.Get(), &crate);
+}
+
 TEST_F(GoalTest, AGoalWithoutAnEndTriggerIsAContentErrorAndNeverHolds) {
   Load("Level0101", LevelWith({{"Goal", "Crate", 1, 1}}, {{"Stray", "TwinB", 3, 0}}));
   EXPECT_THAT(runtime().FirstContentError(),

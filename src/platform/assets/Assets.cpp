@@ -87,14 +87,18 @@ bool Assets::CheckPath(std::string_view path, std::string& error) {
 
 std::shared_ptr<const Asset> Assets::Load(const std::string& path, std::string_view assetType,
                                           std::string& error) {
+  // Looked up first: only a checked path with a loader is ever kept, and a scene asks for the
+  // same few assets thousands of times.
+  std::string key;
+  key.reserve(assetType.size() + 1 + path.size());
+  key.append(assetType).append(1, '\n').append(path);
+  if (auto found = _loaded.find(key); found != _loaded.end()) return found->second;
   if (!CheckPath(path, error)) return nullptr;
   auto loader = _loaders.find(assetType);
   if (loader == _loaders.end()) {
     error = fmt::format("{}: no loader for assets of kind {}", path, JsonQuote(assetType));
     return nullptr;
   }
-  std::string key = fmt::format("{}\n{}", assetType, path);
-  if (auto found = _loaded.find(key); found != _loaded.end()) return found->second;
 
   std::string fullPath = _root + "/" + path;
   std::error_code ec;

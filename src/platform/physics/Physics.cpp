@@ -45,23 +45,9 @@ void Permute(std::vector<T>& v, const std::vector<std::uint32_t>& order) {
   v.swap(out);
 }
 
-int CellIndex(float f) {
-  if (!(f >= -1e9f)) return -1000000000;  // also NaN
-  if (!(f <= 1e9f)) return 1000000000;
-  return static_cast<int>(f);
-}
-
 Aabb AabbOf(const SlotBounds& b) { return {b.min, b.max}; }
 
 }  // namespace
-
-CellRange Grid::RangeOf(const Vec3& min, const Vec3& max) const {
-  const int x0 = CellIndex(std::floor((min.x - originX) * inv));
-  const int z0 = CellIndex(std::floor((min.z - originZ) * inv));
-  const int x1 = CellIndex(std::ceil((max.x - originX) * inv)) - 1;
-  const int z1 = CellIndex(std::ceil((max.z - originZ) * inv)) - 1;
-  return {x0, z0, std::max(x0, x1), std::max(z0, z1)};
-}
 
 // ---- IdMap -------------------------------------------------------------------------------
 
@@ -678,19 +664,39 @@ Box QueryBox(const BoxQuery& q) {
 
 }  // namespace
 
-void Physics::Impl::OverlapBox(const BoxQuery& query, std::vector<BoxCollider*>& out) {
-  out.clear();
+// Visits the slots `query` overlaps, in no set order, until `hit` returns true. A query along
+// the world's axes (a block's own box, quarter turns) is snapped to them as colliders are
+// (SnapToWorldAxes), so against the level's many aligned boxes only three axes are compared.
+template <class Hit>
+void Physics::Impl::VisitOverlaps(const BoxQuery& query, Hit&& hit) {
   Sync();
-  const Box q = QueryBox(query);
+  Box q = QueryBox(query);
+  const std::uint32_t mask = query.layerMask;
+  if (boxmath::SnapToWorldAxes(q)) {
+    const Aabb qa{q.center - q.half, q.center + q.half};
+    VisitBox(qa, [&](std::uint32_t s) {
+      const SlotBounds& b = bounds[s];
+      if (!(b.layerBit & mask) || !boxmath::Touch(qa, b.min, b.max)) return false;
+      const bool overlaps = (b.flags & kAligned) ? boxmath::OverlapAligned(boxes[s], q)
+                                                 : boxmath::Overlap(boxes[s], q);
+      return overlaps && hit(s);
+    });
+    return;
+  }
   const Aabb qa = boxmath::BoundsOf(q);
   const boxmath::AlignedTester tester(q);
-  const std::uint32_t mask = query.layerMask;
-  hits.clear();
   VisitBox(qa, [&](std::uint32_t s) {
     const SlotBounds& b = bounds[s];
-    if ((b.layerBit & mask) && boxmath::Touch(qa, b.min, b.max) && QueryOverlaps(s, q, tester)) {
-      hits.push_back(s);
-    }
+    return (b.layerBit & mask) && boxmath::Touch(qa, b.min, b.max) && QueryOverlaps(s, q, tester) &&
+           hit(s);
+  });
+}
+
+void Physics::Impl::OverlapBox(const BoxQuery& query, std::vector<BoxCollider*>& out) {
+  out.clear();
+  hits.clear();
+  VisitOverlaps(query, [&](std::uint32_t s) {
+    hits.push_back(s);
     return false;
   });
   InsertionSort(hits.data(), hits.data() + hits.size(), std::less<std::uint32_t>());
@@ -699,16 +705,10 @@ void Physics::Impl::OverlapBox(const BoxQuery& query, std::vector<BoxCollider*>&
 }
 
 bool Physics::Impl::CheckBox(const BoxQuery& query) {
-  Sync();
-  const Box q = QueryBox(query);
-  const Aabb qa = boxmath::BoundsOf(q);
-  const boxmath::AlignedTester tester(q);
-  const std::uint32_t mask = query.layerMask;
   bool any = false;
-  VisitBox(qa, [&](std::uint32_t s) {
-    const SlotBounds& b = bounds[s];
-    any = (b.layerBit & mask) && boxmath::Touch(qa, b.min, b.max) && QueryOverlaps(s, q, tester);
-    return any;
+  VisitOverlaps(query, [&](std::uint32_t) {
+    any = true;
+    return true;
   });
   return any;
 }
@@ -771,8 +771,8 @@ bool Physics::Impl::Raycast(const RayQuery& query, RayHit& hit) {
     }
     if (inside) {
       const Vec3 p = ray.origin + ray.dir * lo;
-      int ix = std::clamp(CellIndex(std::floor((p.x - gx0) * grid.inv)), 0, grid.nx - 1);
-      int iz = std::clamp(CellIndex(std::floor((p.z - gz0) * grid.inv)), 0, grid.nz - 1);
+      int ix = std::clamp(FloorIndex((p.x - gx0) * grid.inv), 0, grid.nx - 1);
+      int iz = std::clamp(FloorIndex((p.z - gz0) * grid.inv), 0, grid.nz - 1);
       const float inf = std::numeric_limits<float>::infinity();
       const int sx = ray.dir.x > 0 ? 1 : (ray.dir.x < 0 ? -1 : 0);
       const int sz = ray.dir.z > 0 ? 1 : (ray.dir.z < 0 ? -1 : 0);

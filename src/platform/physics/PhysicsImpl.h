@@ -3,6 +3,7 @@
 // box (resting or on a body), and the trigger pairs kept from step to step. Only the physics' own
 // sources include this.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -89,6 +90,21 @@ struct CellRange {
 
 // Columns over the XZ plane (levels are wide and low), cells in compressed rows: the slots of
 // cell k are items[start[k] .. start[k+1]), in slot order.
+// floor and ceil of a cell coordinate as an int, clamped to +-1e9 (NaN to the low end). Worked
+// on the int, without the library's rounding calls: every query asks for four.
+inline int FloorIndex(float f) {
+  if (!(f >= -1e9f)) return -1000000000;
+  if (!(f <= 1e9f)) return 1000000000;
+  const int i = static_cast<int>(f);
+  return f < static_cast<float>(i) ? i - 1 : i;
+}
+inline int CeilIndex(float f) {
+  if (!(f >= -1e9f)) return -1000000000;
+  if (!(f <= 1e9f)) return 1000000000;
+  const int i = static_cast<int>(f);
+  return f > static_cast<float>(i) ? i + 1 : i;
+}
+
 struct Grid {
   bool enabled = false;
   float originX = 0, originZ = 0, cell = 1, inv = 1;
@@ -102,7 +118,13 @@ struct Grid {
   // bounds cover, a border it only touches from below not counted (so a unit box on the level's
   // grid fills one cell, not four). Two boxes that interpenetrate share an interior point, and
   // with it a cell; a ray that only grazes a face on a border is seen to by the ray's walk.
-  CellRange RangeOf(const Vec3& min, const Vec3& max) const;
+  CellRange RangeOf(const Vec3& min, const Vec3& max) const {
+    const int x0 = FloorIndex((min.x - originX) * inv);
+    const int z0 = FloorIndex((min.z - originZ) * inv);
+    const int x1 = CeilIndex((max.x - originX) * inv) - 1;
+    const int z1 = CeilIndex((max.z - originZ) * inv) - 1;
+    return {x0, z0, std::max(x0, x1), std::max(z0, z1)};
+  }
 };
 
 // One trigger pair, known by the colliders' identities; the pointers are for delivery and are
@@ -186,6 +208,8 @@ struct Physics::Impl : WorldListener {
 
   template <class Visit>
   void VisitBox(const boxmath::Aabb& box, Visit&& visit);
+  template <class Hit>
+  void VisitOverlaps(const BoxQuery& query, Hit&& hit);
   void ApplyCommands(bool eager);
   static void Apply(Rigidbody& body);
   bool SlotOverlaps(std::uint32_t s, const boxmath::Box& q, bool qAligned) const {

@@ -21,8 +21,9 @@ class SceneBuilder {
   // `assets` may be null when the scene references no assets. `roots` receives the new roots.
   static bool Build(const SceneSpec& spec, World& world, const Registry& registry, Assets* assets,
                     std::vector<Object*>& roots, std::string& error);
-  // Builds into a scratch world that is thrown away: every field value and reference is checked
-  // without anything appearing in the game.
+  // Checks what Build would refuse (depth, component types, every field value, reference and
+  // asset), with the same message, on the spec alone: nothing is built, and nothing appears in
+  // the game. A spec that passes builds.
   static bool Validate(const SceneSpec& spec, const Registry& registry, Assets* assets,
                        std::string& error);
 };

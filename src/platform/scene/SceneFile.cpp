@@ -330,15 +330,66 @@ class Reader {
       return Fail(file, parentPath,
                   fmt::format("prefab instances nest deeper than {} levels", kMaxObjectDepth));
     }
+    if (auto it = _read.find(prefabPath); it != _read.end()) {
+      const ReadPrefab& read = it->second;
+      // Deeper in the tree than where it was first read, it may break a limit: read again,
+      // for the message.
+      if (depth + read.height - 1 <= kMaxObjectDepth &&
+          _prefabStack.size() + static_cast<std::size_t>(read.nesting) <=
+              static_cast<std::size_t>(kMaxObjectDepth)) {
+        out = read.root;
+        Rescope(out, _spec.scopes - read.firstScope);
+        _spec.scopes += read.scopes;
+        return true;
+      }
+    }
     const json* root = PrefabRoot(prefabPath);
     if (!root) return false;
     const std::string prefabFile = Display(prefabPath);
+    const int firstScope = _spec.scopes;
     int scope = _spec.scopes++;
     _prefabStack.push_back(prefabPath);
     bool ok = Object(*root, prefabFile, scope, "", depth, out);
     _prefabStack.pop_back();
     out.prefab = prefabFile;
+    // Kept from its second instance on: copying a prefab placed once (the HUD) would cost more
+    // than it saves.
+    if (ok && !_read.count(prefabPath) && ++_instances[prefabPath] == 2) {
+      _read.emplace(prefabPath, ReadPrefab{out, firstScope, _spec.scopes - firstScope, Height(out),
+                                           Nesting(out)});
+    }
     return ok;
+  }
+
+  // An instance read, copied for the later ones: reading it again would give the same objects,
+  // only in scopes of their own. Its height counts its objects' levels, its nesting
+  // the prefab instances along its deepest chain (itself included).
+  struct ReadPrefab {
+    ObjectSpec root;
+    int firstScope;
+    int scopes;
+    int height;
+    int nesting;
+  };
+
+  static int Height(const ObjectSpec& o) {
+    int below = 0;
+    for (const ObjectSpec& c : o.children) below = std::max(below, Height(c));
+    return 1 + below;
+  }
+  static int Nesting(const ObjectSpec& o) {
+    int below = 0;
+    for (const ObjectSpec& c : o.children) below = std::max(below, Nesting(c));
+    return (o.prefab.empty() ? 0 : 1) + below;
+  }
+  static void Rescope(ObjectSpec& o, int shift) {
+    o.scope += shift;
+    if (o.outerScope >= 0) o.outerScope += shift;
+    for (ComponentSpec& c : o.components) {
+      c.scope += shift;
+      for (FieldValue& f : c.fields) f.scope += shift;
+    }
+    for (ObjectSpec& c : o.children) Rescope(c, shift);
   }
 
   // A prefab's root object, read, parsed and checked the first time this read of a scene meets
@@ -473,7 +524,9 @@ class Reader {
   std::string& _error;
   std::set<std::pair<int, std::string>> _ids;
   std::vector<std::string> _prefabStack;
-  std::map<std::string, json> _prefabs;  // prefab path -> its root object
+  std::map<std::string, json> _prefabs;     // prefab path -> its root object
+  std::map<std::string, ReadPrefab> _read;  // prefab path -> an instance, read
+  std::map<std::string, int> _instances;    // prefab path -> instances read so far
 };
 
 }  // namespace

@@ -1,15 +1,16 @@
 #pragma once
 // Reads scene and prefab files (JSON, see docs/scene-format.md) into a SceneSpec. Checks the
 // structure, the component types and the field names; the field values themselves are checked
-// when SceneBuilder builds the scene into a scratch world (SceneLoader does both before
-// anything is created for real). Every error is one line naming the file, the object path and
-// the field; names, keys and values from the file are shown escaped and cut
-// (platform/core/MessageText.h).
+// by SceneBuilder::Validate on the spec (SceneManager does both before anything is created).
+// Every error is one line naming the file, the object path and the field; names, keys and
+// values from the file are shown escaped and cut (platform/core/MessageText.h).
 //
 // A prefab is read and parsed once per read of a scene, however many instances it has: the
-// parsed root is kept by path for that read only. Not kept across loads (by path and file
-// time): a load then never shows a stale prefab after a designer's edit, nothing outlives the
-// read, and across loads it would save only one small read per prefab used.
+// parsed root is kept by path for that read only, and from its second instance on the objects
+// read for it are copied into fresh scopes instead of being read again (a level places the same
+// cells and goals a hundred times). Not kept across loads (by path and file time): a load then
+// never shows a stale prefab after a designer's edit, nothing outlives the read, and across
+// loads it would save only one small read per prefab used.
 //
 // Files are read with the limits of every text file (16 MiB, JSON nested at most 128 deep:
 // platform/assets/JsonFile.h), and object trees are at most kMaxObjectDepth (64) deep.

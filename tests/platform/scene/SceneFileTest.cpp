@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <set>
+
 #include <gmock/gmock.h>
 
 #include "platform/scene/SceneBuilder.h"
@@ -127,6 +129,42 @@ TEST_F(SceneFileTest, PrefabInstancesTakeOverridesAddedPartsAndReferencesIntoThe
   EXPECT_EQ(added->_target->GetName(), "Extra") << "a path into another instance's subtree";
 }
 
+TEST_F(SceneFileTest, EveryInstanceOfAPrefabPlacedManyTimesHasItsOwnObjectsAndReferences) {
+  // A read of a scene copies a prefab's objects for its later instances instead of reading it
+  // again; each copy must still be an instance of its own.
+  Write("prefabs/part.json", R"({"root": {"name": "Part", "id": "part",
+    "components": [{"type": "Probe", "fields": {"_target": {"ref": "part"}}}]}})");
+  Write("prefabs/block.json", R"({"root": {"name": "Block", "id": "self",
+    "components": [{"type": "Probe", "fields": {"_target": {"ref": "p"}, "_other": {"ref": "self"}}}],
+    "children": [{"prefab": "prefabs/part.json", "id": "p"}]}})");
+  Write("scenes/many.json", R"({"objects": [
+    {"prefab": "prefabs/block.json", "name": "B0"},
+    {"prefab": "prefabs/block.json", "name": "B1"},
+    {"prefab": "prefabs/block.json", "name": "B2", "id": "b2"},
+    {"prefab": "prefabs/block.json", "name": "B3", "overrides": [
+      {"path": "Part", "name": "Front"}, {"component": "Probe", "fields": {"_count": 9}}]},
+    {"name": "Finder", "components": [{"type": "Probe", "fields": {
+      "_target": {"ref": "b2", "path": "Part"}}}]}
+  ]})");
+  ASSERT_EQ(Load("scenes/many.json"), "");
+  std::vector<const Object*> parts;
+  for (const char* name : {"B0", "B1", "B2", "B3"}) {
+    SCOPED_TRACE(name);
+    Object& block = Get(name);
+    Probe* probe = block.GetComponent<Probe>();
+    ASSERT_EQ(block.GetTransform().ChildCount(), 1u);
+    Object& part = block.GetTransform().GetChild(0).GetObject();
+    EXPECT_EQ(part.GetName(), std::string(name) == "B3" ? "Front" : "Part");
+    EXPECT_EQ(probe->_target.Get(), &part);
+    EXPECT_EQ(probe->_other.Get(), probe);
+    EXPECT_EQ(part.GetComponent<Probe>()->_target.Get(), &part);
+    EXPECT_EQ(probe->_count, std::string(name) == "B3" ? 9 : 0);
+    parts.push_back(&part);
+  }
+  EXPECT_EQ(std::set<const Object*>(parts.begin(), parts.end()).size(), 4u);
+  EXPECT_EQ(Get("Finder").GetComponent<Probe>()->_target.Get(), parts[2]);
+}
+
 struct BadFile {
   const char* what;
   const char* scene;
@@ -198,6 +236,70 @@ TEST_F(SceneFileTest, ABadFileGivesOneMessageAndCreatesNothing) {
     EXPECT_THAT(error, HasSubstr(c.message));
     EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
     EXPECT_EQ(world().ObjectCount(), before);
+  }
+}
+
+// Validation reads the specs without building anything; it must refuse exactly what a build
+// would, with the build's own message.
+TEST_F(SceneFileTest, ValidationRefusesWhatABuildRefusesWithTheSameMessage) {
+  Write("prefabs/holder.json", R"({"root": {"name": "H", "id": "h", "children": [
+    {"name": "Audio", "id": "audio", "components": [{"type": "Sound"}, {"type": "Sound"}]}]}})");
+  const BadFile cases[] = {
+      {"wrong value type", R"({"objects": [{"name": "A", "components": [{"type": "Probe",
+         "fields": {"_count": "many"}}]}]})",
+       "A: field \"_count\" of Probe"},
+      {"reference to nothing", R"({"objects": [{"name": "A", "components": [{"type": "Probe",
+         "fields": {"_other": {"ref": "none"}}}]}]})",
+       "no object or component has the id \"none\""},
+      {"component reference of the wrong type", R"({"objects": [
+         {"name": "A", "components": [{"type": "Probe", "fields": {"_other": {"ref": "s"}}}]},
+         {"name": "S", "components": [{"type": "Sound", "id": "s"}]}]})",
+       "is a Sound, not a Probe"},
+      {"object without a component of the field's type", R"({"objects": [
+         {"name": "A", "components": [{"type": "Probe", "fields": {"_other": {"ref": "b"}}}]},
+         {"name": "B", "id": "b"}]})",
+       "has no Probe component"},
+      {"path to no object", R"({"objects": [{"prefab": "prefabs/holder.json", "id": "i"},
+         {"name": "A", "components": [{"type": "Probe", "fields": {
+           "_target": {"ref": "i", "path": "Audio/Missing"}}}]}]})",
+       "\"i\" has no object at \"Audio/Missing\""},
+      {"an id inside a prefab, from the scene", R"({"objects": [
+         {"prefab": "prefabs/holder.json"},
+         {"name": "A", "components": [{"type": "Probe", "fields": {"_target": {"ref": "h"}}}]}]})",
+       "no object or component has the id \"h\""},
+      {"unknown component type in a reference", R"({"objects": [{"name": "A", "id": "a",
+         "components": [{"type": "Probe", "fields": {
+           "_sounds": [{"ref": "a", "component": "Nope"}]}}]}]})",
+       "unknown component type \"Nope\" in a reference"},
+      {"component number past the last", R"({"objects": [
+         {"prefab": "prefabs/holder.json", "id": "i"},
+         {"name": "A", "components": [{"type": "Probe", "fields": {
+           "_sounds": [{"ref": "i", "path": "Audio", "component": "Sound", "index": 2}]}}]}]})",
+       "\"Audio\" has no Sound component number 2"},
+      {"narrowing a component", R"({"objects": [{"name": "A", "components": [
+         {"type": "Sound", "id": "s"},
+         {"type": "Probe", "fields": {"_target": {"ref": "s", "path": "X"}}}]}]})",
+       "\"s\" is a component; \"path\" and \"component\" apply to objects"},
+      {"unknown key in a reference", R"({"objects": [{"name": "A", "id": "a", "components": [
+         {"type": "Probe", "fields": {"_target": {"ref": "a", "indx": 1}}}]}]})",
+       "unknown key \"indx\" in the reference"},
+  };
+  for (const BadFile& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("scenes/bad.json", c.scene);
+    SceneSpec spec;
+    std::string readError;
+    ASSERT_TRUE(SceneFile::ReadScene(root.string(), "scenes/bad.json", registry(), spec, readError))
+        << readError;
+    std::string checked;
+    EXPECT_FALSE(SceneBuilder::Validate(spec, registry(), assets.get(), checked));
+    EXPECT_THAT(checked, HasSubstr(c.message));
+    std::string built;
+    std::vector<Object*> roots;
+    EXPECT_FALSE(SceneBuilder::Build(spec, world(), registry(), assets.get(), roots, built));
+    EXPECT_EQ(checked, built);
+    EXPECT_EQ(world().ObjectCount(), 0u) << "validation builds nothing, a failed build leaves "
+                                            "nothing";
   }
 }
 
@@ -278,6 +380,10 @@ TEST_F(SceneFileTest, TreesPastTheLimitsAreRefusedWithTheFileAndThePath) {
        {"content/scenes/deep.json: line 1, column ", "arrays and objects nest deeper than 128"}},
       {"past the limit through a prefab instance",
        "{\"objects\": [" + Chain(half, "S", instance + "tall.json\"}]") + "]}",
+       {"content/prefabs/tall.json: P/P/P/", "objects nest deeper than 64 levels"}},
+      {"past the limit through a prefab placed twice before, higher up",
+       R"({"objects": [{"prefab": "prefabs/tall.json"}, {"prefab": "prefabs/tall.json"}, )" +
+           Chain(half, "S", instance + "tall.json\"}]") + "]}",
        {"content/prefabs/tall.json: P/P/P/", "objects nest deeper than 64 levels"}},
       {"exactly at the limit through a prefab instance",
        "{\"objects\": [" + Chain(half, "S", instance + "fits.json\"}]") + "]}",
