@@ -24,6 +24,7 @@ set(TOVEL_NATIVE_SOURCES
 set(TOVEL_WEB_SOURCES
   src/platform/web/WebAudioBackend.cpp
   src/platform/web/WebRunner.cpp
+  src/platform/web/WebShareBridge.cpp
   src/platform/web/StbImplementation.cpp
   src/platform/web/WebStorage.cpp
   src/platform/web/WebWindow.cpp)

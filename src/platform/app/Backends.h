@@ -19,6 +19,7 @@ class MainThreadQueue;
 class PreferenceStore;
 class RenderBackend;
 class Settings;
+class ShareBridge;
 class UrlOpener;
 class WindowBackend;
 
@@ -46,6 +47,9 @@ struct Backends {
   // Opens web pages. Unset or null: LoggingUrlOpener, which only logs: a headless run never
   // starts a program.
   std::function<std::unique_ptr<UrlOpener>()> urls;
+  // The share sheet. Unset or null: LocalShareBridge, which saves the picture and the text in
+  // the data folder and says where.
+  std::function<std::unique_ptr<ShareBridge>(const BackendContext& context)> share;
 };
 
 }  // namespace tovel

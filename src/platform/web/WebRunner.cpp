@@ -16,9 +16,11 @@
 #include "platform/render/GlRenderBackend.h"
 #include "platform/scene/SceneManager.h"
 #include "platform/store/PreferenceStore.h"
+#include "platform/web/FileGamesService.h"
 #include "platform/web/FilePreferenceStore.h"
 #include "platform/web/WebAudioBackend.h"
 #include "platform/web/WebProbe.h"
+#include "platform/web/WebShareBridge.h"
 #include "platform/web/WebStorage.h"
 #include "platform/web/WebWindow.h"
 
@@ -89,6 +91,13 @@ bool Start(WebApp& app) {
   };
   start.backends.preferences = [](const BackendContext& context) {
     return FilePreferenceStore::OpenInFolder(context.dataDir, context.log, web::Persist);
+  };
+  start.backends.games = [](const BackendContext& context) {
+    return FileGamesService::Open(context.dataDir, context.settings, context.queue, context.log,
+                                  web::Persist);
+  };
+  start.backends.share = [](const BackendContext& context) {
+    return std::make_unique<WebShareBridge>(context.dataDir);
   };
   app.session = std::make_unique<GameSession>(*app.registry);
   if (!app.session->Start(std::move(start), error)) {
