@@ -42,8 +42,10 @@ target_link_options(tovel PRIVATE
   -sDISABLE_EXCEPTION_CATCHING=1
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   -lidbfs.js -lhtml5.js
-  # SHELL: keeps CMake from folding the second --preload-file into the first.
+  # SHELL: keeps CMake from folding the second --preload-file into the first. The UI's SVG
+  # sources stay out: the game reads the atlas the host tool made of them.
   "SHELL:--preload-file ${TOVEL_ROOT}/content@/content"
+  "SHELL:--exclude-file *.svg"
   "SHELL:--preload-file ${TOVEL_HOST_BUILT_CONTENT}@/built-content")
 set_property(TARGET tovel APPEND PROPERTY LINK_DEPENDS ${tovel_web_content})
 

@@ -18,6 +18,7 @@
 #include "platform/store/PreferenceStore.h"
 #include "platform/web/FileGamesService.h"
 #include "platform/web/FilePreferenceStore.h"
+#include "platform/web/FrameTiming.h"
 #include "platform/web/WebAudioBackend.h"
 #include "platform/web/WebProbe.h"
 #include "platform/web/WebShareBridge.h"
@@ -44,6 +45,11 @@ EM_JS(void, tovel_install_hooks, (void* app), {
     return answer;
   };
 });
+// How many frames index.html?time-frames=N asks to time; 0 for a page that plays.
+EM_JS(int, tovel_frames_to_time, (), {
+  const frames = new URLSearchParams(location.search).get("time-frames");
+  return frames ? Math.max(0, parseInt(frames, 10) || 0) : 0;
+});
 // clang-format on
 
 namespace tovel {
@@ -59,6 +65,7 @@ struct WebApp {
   std::unique_ptr<WebProbe> probe;
   std::string answer;  // the probe's last answer, read by the page
   double lastFrame = 0.0;
+  double frameMicros = 0.0;  // a timing page's answer
   long frames = 0;
   bool started = false;
   bool ended = false;
@@ -113,12 +120,30 @@ bool Start(WebApp& app) {
   return true;
 }
 
+void TimeFrames(WebApp& app, int frames) {
+  GameSessionOptions start;
+  std::string error;
+  if (ChooseStartScene(app.options.contentRoot, "Level0101", start, error)) {
+    start.dataDir = web::kDataFolder;
+    start.startGame = app.options.startGame;
+    app.frameMicros = TimeHeadlessFrames(*app.registry, std::move(start), 120, frames, error);
+  }
+  if (!error.empty()) app.failure = error;
+  app.ended = true;
+}
+
 void Frame(void* user) {
   WebApp& app = *static_cast<WebApp*>(user);
   const double now = emscripten_get_now() / 1000.0;
   if (!app.started) {
     if (!web::StorageReady()) return;
     app.started = true;
+    // A timing page times the sample level's simulated frame instead of playing.
+    if (const int frames = tovel_frames_to_time(); frames > 0) {
+      TimeFrames(app, frames);
+      emscripten_cancel_main_loop();
+      return;
+    }
     if (!Start(app)) {
       ShowOnPage(fmt::format("Tovel cannot start: {}", app.failure));
       emscripten_cancel_main_loop();
@@ -155,7 +180,8 @@ EMSCRIPTEN_KEEPALIVE const char* tovel_web_state(void* user) {
                        {"ended", app.ended},
                        {"frames", app.frames},
                        {"syncs", tovel::web::CompletedSyncs()},
-                       {"failure", app.failure}};
+                       {"failure", app.failure},
+                       {"frameMicros", app.frameMicros}};
   if (app.session && !app.ended) {
     tovel::Runtime& runtime = app.session->GetRuntime();
     if (const tovel::SceneManager* scenes = runtime.Services().scenes) {

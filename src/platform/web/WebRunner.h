@@ -13,7 +13,9 @@
 //
 // The test hooks the browser test reads: `Module.tovelState()` gives the active scene, the
 // frames run, the syncs completed and the first content error; `Module.tovelProbe(line)` asks
-// WebProbe and answers positions in the page's CSS pixels.
+// WebProbe and answers positions in the page's CSS pixels. `index.html?time-frames=N` plays
+// nothing: it times N frames of the sample level's simulated frame (FrameTiming.h) and
+// tovelState().frameMicros answers the microseconds per frame.
 
 #include <functional>
 #include <string>
