@@ -1,8 +1,8 @@
 #pragma once
 // The backends a session runs on, chosen by the program at start-up as factories: the native
 // window program (NativeBackends.h) picks the SDL window, the GL renderer, the SDL sound device
-// and the SQLite stores; a headless run leaves out the window and the sound; the web build will
-// bring its own. The game never knows which. Every factory may be left unset.
+// and the SQLite stores; a headless run leaves out the window and the sound; the web build
+// brings its own (platform/web). The game never knows which. Every factory may be left unset.
 
 #include <functional>
 #include <memory>
