@@ -217,17 +217,20 @@ class Game:
             raise Failure(f"{line}: {answer.get('found') or answer.get('error')}")
         steps = []
         last = None
+        at = None
         for event in answer["events"]:
             x, y = round(event["x"]), round(event["y"])
             if event["type"] == "down":
-                steps.append({"type": "pointerMove", "duration": 0, "x": x, "y": y, "origin": "viewport"})
+                # The second tap of a double tap follows at once, where the first one was.
+                if at != (x, y):
+                    steps.append({"type": "pointerMove", "duration": 0, "x": x, "y": y,
+                                  "origin": "viewport"})
                 steps.append({"type": "pointerDown", "button": 0})
             elif event["type"] == "move":
                 steps.append({"type": "pointerMove", "duration": 40, "x": x, "y": y, "origin": "viewport"})
             else:
                 steps.append({"type": "pointerUp", "button": 0})
-                # Two taps of a double tap: a frame or two between them, well inside its 0.4 s.
-                steps.append({"type": "pause", "duration": 60})
+            at = (x, y)
             last = event["type"]
         if last in ("down", "move"):  # a drag rests on its target, then lifts
             steps.append({"type": "pause", "duration": hold_ms})
@@ -262,9 +265,9 @@ def play_first_level(game):
     for number, (kind, what) in enumerate(solution, 1):
         if number == len(solution):
             game.expect("game-state play")
-        # A double tap's four touch events reach the game one a frame and must fall within
-        # 0.4 s of game time: on a machine too busy for 10 frames a second they do not, and
-        # the turn is tried again (a turn that never works still fails).
+        # A double tap's two releases reach the game at least two frames apart and must fall
+        # within 0.4 s of game time: on a machine too busy for 6 frames a second they do not,
+        # and the turn is tried again (a turn that never works still fails).
         for attempt in range(3 if kind == "double-tap" else 1):
             game.gesture(f"{kind} {what}")
             time.sleep(0.8)

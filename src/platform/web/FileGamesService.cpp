@@ -1,6 +1,7 @@
 #include "platform/web/FileGamesService.h"
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include <fmt/format.h>
@@ -24,32 +25,39 @@ using nlohmann::json;
 void Say(Log& log, const std::string& line) { log.Write(ShowText(line, 2 * kShownLineLength)); }
 
 // {"id": {"value": 40, "reachedAt": "..."}, ...} as we write it; false with a reason otherwise.
+template <class T>
 bool ReadKept(const json& document, const char* member,
-              std::map<std::string, FileGamesService::Kept>& out, std::string& reason) {
+              std::map<std::string, FileGamesService::Kept<T>>& out, std::string& reason) {
   const auto found = document.find(member);
   if (found == document.end()) return true;
   if (!found->is_object()) {
     reason = JsonAt(member, JsonExpected("an object", *found));
     return false;
   }
+  constexpr bool whole = std::is_integral_v<T>;
   for (const auto& [id, entry] : found->items()) {
-    const std::string at = JsonMemberPath(member, id);
     const auto value = entry.is_object() ? entry.find("value") : entry.end();
     const auto reached = entry.is_object() ? entry.find("reachedAt") : entry.end();
-    if (value == entry.end() || !value->is_number() || reached == entry.end() ||
-        !reached->is_string()) {
-      reason = JsonAt(at, JsonExpected("{\"value\": a number, \"reachedAt\": a time}", entry));
+    const bool number =
+        value != entry.end() && (whole ? value->is_number_integer() : value->is_number());
+    if (!number || reached == entry.end() || !reached->is_string()) {
+      reason = JsonAt(JsonMemberPath(member, id),
+                      JsonExpected(whole ? "{\"value\": a whole number, \"reachedAt\": a time}"
+                                         : "{\"value\": a number, \"reachedAt\": a time}",
+                                   entry));
       return false;
     }
-    out[id] = {value->get<double>(), reached->get<std::string>()};
+    out[id] = {value->get<T>(), reached->get<std::string>()};
   }
   return true;
 }
 
-json Written(const std::map<std::string, FileGamesService::Kept>& kept) {
+template <class T>
+json Written(const std::map<std::string, FileGamesService::Kept<T>>& kept) {
   json out = json::object();
-  for (const auto& [id, entry] : kept)
+  for (const auto& [id, entry] : kept) {
     out[id] = {{"value", entry.value}, {"reachedAt", entry.reachedAt}};
+  }
   return out;
 }
 
@@ -82,7 +90,8 @@ std::unique_ptr<FileGamesService> FileGamesService::Open(const std::string& data
                          service->_path, reason));
     return service;
   }
-  std::map<std::string, Kept> scores, achievements;
+  Scores scores;
+  Achievements achievements;
   if (verdict == JsonStoreVerdict::Ok && ReadKept(document, "scores", scores, reason) &&
       ReadKept(document, "achievements", achievements, reason)) {
     service->_scores = std::move(scores);
@@ -106,24 +115,11 @@ void FileGamesService::Complete(std::function<void(bool)> done, bool success) {
   });
 }
 
-bool FileGamesService::Keep(std::map<std::string, Kept>& kept, const std::string& id,
-                            double value) {
-  const auto found = kept.find(id);
-  if (found != kept.end() && found->second.value >= value) return true;
-  const Kept before = found != kept.end() ? found->second : Kept{};
-  const bool was = found != kept.end();
-  kept[id] = {value, UtcTimestamp()};
+bool FileGamesService::Write() {
   if (!_persistent) return true;
   std::string error;
-  if (!WriteJsonStore(_path,
-                      json{{"scores", Written(_scores)}, {"achievements", Written(_achievements)}},
-                      error)) {
-    // What the file does not hold is not kept.
-    if (was) {
-      kept[id] = before;
-    } else {
-      kept.erase(id);
-    }
+  const json document{{"scores", Written(_scores)}, {"achievements", Written(_achievements)}};
+  if (!WriteJsonStore(_path, document, error)) {
     Say(*_log, "games service: " + error);
     return false;
   }
@@ -131,10 +127,20 @@ bool FileGamesService::Keep(std::map<std::string, Kept>& kept, const std::string
   return true;
 }
 
+template <class T>
+bool FileGamesService::Keep(std::map<std::string, Kept<T>>& kept, const std::string& id, T value) {
+  const auto found = kept.find(id);
+  if (found != kept.end() && found->second.value >= value) return true;
+  const std::map<std::string, Kept<T>> before = kept;
+  kept[id] = {value, UtcTimestamp()};
+  if (Write()) return true;
+  kept = before;  // what the file does not hold is not kept
+  return false;
+}
+
 void FileGamesService::ReportScore(std::int64_t score, const std::string& leaderboardId,
                                    std::function<void(bool)> done) {
-  const bool stored = _signedIn && !leaderboardId.empty() &&
-                      Keep(_scores, leaderboardId, static_cast<double>(score));
+  const bool stored = _signedIn && !leaderboardId.empty() && Keep(_scores, leaderboardId, score);
   Complete(std::move(done), stored);
 }
 
@@ -163,9 +169,7 @@ void FileGamesService::ShowLeaderboardUI() {
     return;
   }
   GamesServiceScreen::StoredScores stored;
-  for (const auto& [id, entry] : _scores) {
-    stored.emplace_back(id, static_cast<std::int64_t>(entry.value));
-  }
+  for (const auto& [id, entry] : _scores) stored.emplace_back(id, entry.value);
   GamesServiceScreen::ShowLeaderboard(stored, *_log, _screen);
 }
 

@@ -48,12 +48,17 @@ class FileGamesService final : public GamesService {
   void ShowAchievementsUI() override;
   void ShowLeaderboardUI() override;
 
+  // What is kept for one identifier: the best score (a whole number, exact to 64 bits) or the
+  // highest progress in percent, and the UTC time it was reached.
+  template <class T>
   struct Kept {
-    double value = 0;  // the score, or the progress in percent
+    T value{};
     std::string reachedAt;
   };
-  const std::map<std::string, Kept>& Scores() const { return _scores; }
-  const std::map<std::string, Kept>& Achievements() const { return _achievements; }
+  using Scores = std::map<std::string, Kept<std::int64_t>>;
+  using Achievements = std::map<std::string, Kept<double>>;
+  const Scores& StoredScores() const { return _scores; }
+  const Achievements& StoredAchievements() const { return _achievements; }
   // False when reports are not written to the file (permissions refuse it).
   bool IsPersistent() const { return _persistent; }
   const std::string& MovedAsidePath() const { return _movedAside; }
@@ -62,7 +67,9 @@ class FileGamesService final : public GamesService {
   FileGamesService(std::string path, bool signedIn, MainThreadQueue& queue, Log& log,
                    std::function<void()> persisted);
   // Keeps `value` for `id` in `kept` when it beats what is there, and writes the file.
-  bool Keep(std::map<std::string, Kept>& kept, const std::string& id, double value);
+  template <class T>
+  bool Keep(std::map<std::string, Kept<T>>& kept, const std::string& id, T value);
+  bool Write();
   void Complete(std::function<void(bool)> done, bool success);
 
   std::string _path;
@@ -70,8 +77,8 @@ class FileGamesService final : public GamesService {
   MainThreadQueue* _queue;
   Log* _log;
   std::function<void()> _persisted;
-  std::map<std::string, Kept> _scores;
-  std::map<std::string, Kept> _achievements;
+  Scores _scores;
+  Achievements _achievements;
   bool _persistent = true;
   std::string _movedAside;
   Ref<GamesServiceScreen> _screen;
