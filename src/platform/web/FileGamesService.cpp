@@ -47,7 +47,7 @@ bool ReadKept(const json& document, const char* member,
                                    entry));
       return false;
     }
-    out[id] = {value->get<T>(), reached->get<std::string>()};
+    out[id] = {value->template get<T>(), reached->template get<std::string>()};
   }
   return true;
 }
