@@ -37,8 +37,10 @@ _spec = importlib.util.spec_from_file_location("web_serve", os.path.join(ROOT, "
 web_serve = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(web_serve)
 
-# Software WebGL 2 in headless Chromium: ANGLE on SwiftShader, which newer Chromium only allows
-# when asked for explicitly. --no-sandbox because CI runs as root.
+# Software WebGL 2 in headless Chromium: ANGLE on SwiftShader (Vulkan). Debian's Chromium 156
+# falls back to it even with only --headless=new --no-sandbox, but that automatic fallback is
+# deprecated and may go; asking for it explicitly keeps the test independent of it.
+# --no-sandbox because CI runs as root.
 CHROMIUM_FLAGS = [
     "--headless=new",
     "--no-sandbox",
