@@ -100,8 +100,9 @@ TEST_F(WebProbeTest, ItsDragAndDoubleTapPlansMoveAndTurnTheBlocks) {
   ASSERT_GE(drag["events"].size(), 2u);
   EXPECT_EQ(drag["events"][0]["type"], "down");
   EXPECT_EQ(drag["events"].back()["type"], "move");
-  EXPECT_GT(drag["events"].back()["x"].get<float>(), drag["events"][0]["x"].get<float>())
-      << "this camera looks along -z, so +x is to the screen's left... or right: it moved";
+  // The finger leaves the block for where it stands one cell on: camera yaw 180 puts +x to the
+  // screen's left.
+  EXPECT_LT(drag["events"].back()["x"].get<float>(), drag["events"][0]["x"].get<float>() - 50);
   Play(drag);
   ASSERT_TRUE(WaitFor("moves 1", 60));
   EXPECT_EQ(Ask("expect block Long 1 0 0 turns 0")["ok"], true);
@@ -120,10 +121,11 @@ TEST_F(WebProbeTest, ItsChecksAnswerWhatTheGameHoldsAndSayWhatWasFound) {
   EXPECT_EQ(Ask("expect active HUD/StartFader/Blocker false")["ok"], true);
   const json active = Ask("expect active HUD/StartFader/Blocker true");
   EXPECT_EQ(active["found"], "inactive");
-  EXPECT_EQ(Ask("expect pref Level0101 absent")["ok"], true);
-  _session->Preferences()->SetInt("Level0101", 1);
-  EXPECT_EQ(Ask("expect pref Level0101 1")["ok"], true);
-  EXPECT_EQ(Ask("expect pref Level0101 2")["found"], "1");
+  EXPECT_EQ(Ask("expect pref ProbeKey absent")["ok"], true);
+  _session->Preferences()->SetInt("ProbeKey", 1);
+  EXPECT_EQ(Ask("expect pref ProbeKey 1")["ok"], true);
+  EXPECT_EQ(Ask("expect pref ProbeKey 2")["found"], "1");
+  EXPECT_EQ(Ask("expect pref ProbeKey absent")["found"], "1");
   EXPECT_EQ(Ask("expect game-state play")["ok"], true);
 }
 
