@@ -3,6 +3,7 @@
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
+#include <cstdio>
 #include <memory>
 #include <utility>
 
@@ -80,6 +81,9 @@ bool Start(WebApp& app) {
     return false;
   }
   start.dataDir = web::kDataFolder;
+  // The log goes to the console; the data folder keeps only this page's, so what each sync
+  // copies into IndexedDB does not grow from one visit to the next.
+  std::remove((std::string(web::kDataFolder) + "/tovel.log").c_str());
   start.console = stdout;
   start.startGame = app.options.startGame;
   start.backends.window = [&app](std::string& failure) -> std::unique_ptr<WindowBackend> {
