@@ -6,7 +6,7 @@
 # The engine's native parts: what only the desktop has (the SDL window and its input, the SDL
 # sound device, EGL for offscreen frames, SQLite for the stores) and the desktop programs built
 # on them. Every other file under src/platform is the portable engine, which the web build
-# compiles as well; a new file is portable unless it is listed here.
+# compiles as well; a new file is portable unless it is listed here or in the web's list below.
 set(TOVEL_NATIVE_SOURCES
   src/platform/app/HeadlessRunner.cpp
   src/platform/app/NativeBackends.cpp
@@ -19,7 +19,17 @@ set(TOVEL_NATIVE_SOURCES
   src/platform/store/SqliteFile.cpp
   src/platform/store/SqlitePreferenceStore.cpp)
 
-foreach(source IN LISTS TOVEL_NATIVE_SOURCES)
+# The browser's parts: emscripten's html5, Web Audio and IndexedDB behind the same seams, and
+# the loop on the browser's animation frames; only the web build compiles them.
+set(TOVEL_WEB_SOURCES
+  src/platform/web/WebAudioBackend.cpp
+  src/platform/web/WebRunner.cpp
+  src/platform/web/WebShareBridge.cpp
+  src/platform/web/StbImplementation.cpp
+  src/platform/web/WebStorage.cpp
+  src/platform/web/WebWindow.cpp)
+
+foreach(source IN LISTS TOVEL_NATIVE_SOURCES TOVEL_WEB_SOURCES)
   if(NOT EXISTS "${TOVEL_ROOT}/${source}")
     message(FATAL_ERROR "cmake/TovelSources.cmake lists ${source}, which does not exist")
   endif()
@@ -34,7 +44,7 @@ endif()
 
 file(GLOB_RECURSE TOVEL_PORTABLE_SOURCES RELATIVE "${TOVEL_ROOT}" ${tovel_glob_flags}
   "${TOVEL_ROOT}/src/platform/*.cpp")
-list(REMOVE_ITEM TOVEL_PORTABLE_SOURCES ${TOVEL_NATIVE_SOURCES})
+list(REMOVE_ITEM TOVEL_PORTABLE_SOURCES ${TOVEL_NATIVE_SOURCES} ${TOVEL_WEB_SOURCES})
 list(SORT TOVEL_PORTABLE_SOURCES)
 
 # The game's own components; empty folders are skipped until they hold code.

@@ -1,8 +1,8 @@
 #pragma once
 // The backends a session runs on, chosen by the program at start-up as factories: the native
 // window program (NativeBackends.h) picks the SDL window, the GL renderer, the SDL sound device
-// and the SQLite stores; a headless run leaves out the window and the sound; the web build will
-// bring its own. The game never knows which. Every factory may be left unset.
+// and the SQLite stores; a headless run leaves out the window and the sound; the web build
+// brings its own (platform/web). The game never knows which. Every factory may be left unset.
 
 #include <functional>
 #include <memory>
@@ -19,6 +19,7 @@ class MainThreadQueue;
 class PreferenceStore;
 class RenderBackend;
 class Settings;
+class ShareBridge;
 class UrlOpener;
 class WindowBackend;
 
@@ -46,6 +47,9 @@ struct Backends {
   // Opens web pages. Unset or null: LoggingUrlOpener, which only logs: a headless run never
   // starts a program.
   std::function<std::unique_ptr<UrlOpener>()> urls;
+  // The share sheet. Unset or null: LocalShareBridge, which saves the picture and the text in
+  // the data folder and says where.
+  std::function<std::unique_ptr<ShareBridge>(const BackendContext& context)> share;
 };
 
 }  // namespace tovel

@@ -178,7 +178,8 @@ bool GameSession::Start(GameSessionOptions options, std::string& error) {
   _ads = std::make_unique<LocalAdService>();
   if (backends.urls) _urls = backends.urls();
   if (!_urls) _urls = std::make_unique<LoggingUrlOpener>();
-  _share = std::make_unique<LocalShareBridge>(_dataDir);
+  if (backends.share) _share = backends.share(context);
+  if (!_share) _share = std::make_unique<LocalShareBridge>(_dataDir);
 
   _assets = std::make_unique<Assets>(options.contentRoot);
   RegisterEngineAssetKinds(*_assets);

@@ -1,11 +1,10 @@
 #pragma once
 // What every run of the game sets up around the runtime, shared by the headless runner, the
-// window program and later the web build: the log file, the settings, the backends (window,
+// window program and the web build: the log file, the settings, the backends (window,
 // renderer, preference store, games service, sound device; Backends.h), the assets, physics with
 // the content's layer table, audio, the scene manager, the game's own start-up, the objects that
 // live for the whole run (when it starts past the boot scene) and the first scene; then one
-// frame at a time through Tick, which the native loop calls and the browser's frame callback
-// will.
+// frame at a time through Tick, which the native loop and the browser's animation frames call.
 
 #include <cstdio>
 #include <functional>

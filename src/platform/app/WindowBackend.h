@@ -1,6 +1,6 @@
 #pragma once
 // The window and its input, as a frame sees them: the native program's SDL window, the web
-// build's canvas later. A headless run has none. Main thread only.
+// build's canvas (platform/web's WebWindow). A headless run has none. Main thread only.
 
 #include <functional>
 #include <string>

@@ -1,5 +1,6 @@
 #include "platform/services/GamesServiceScreen.h"
 
+#include <cmath>
 #include <fstream>
 #include <utility>
 
@@ -8,6 +9,7 @@
 
 #include "platform/core/ContentError.h"
 #include "platform/core/Log.h"
+#include "platform/core/MessageText.h"
 #include "platform/core/Object.h"
 #include "platform/core/Runtime.h"
 #include "platform/core/Transform.h"
@@ -86,6 +88,74 @@ std::string GamesServiceScreen::NameOf(const Names& names, const std::string& id
     if (id == identifier) return ReadableName(key);
   }
   return identifier;
+}
+
+namespace {
+
+// One screen at a time: opening one closes the other.
+void OpenInPlace(std::string title, std::vector<GamesServiceScreen::Line> lines,
+                 Ref<GamesServiceScreen>& open) {
+  if (GamesServiceScreen* screen = open.Get()) screen->Close();
+  open = GamesServiceScreen::Open(std::move(title), std::move(lines));
+}
+
+// Identifiers may hold anything; the line stays one line, and a long list is kept whole.
+void Say(Log& log, const std::string& line) { log.Write(ShowText(line, 8192)); }
+
+}  // namespace
+
+void GamesServiceScreen::ShowAchievements(const StoredProgress& stored, Log& log,
+                                          Ref<GamesServiceScreen>& open) {
+  std::string list;
+  for (const auto& [id, progress] : stored) {
+    if (!list.empty()) list += ", ";
+    list += fmt::format("{} {}%", id, progress);
+  }
+  Say(log, fmt::format("games service: achievements: {}", list.empty() ? "none" : list));
+
+  const Names names = ConfiguredNames();
+  std::vector<Line> lines;
+  std::vector<bool> listed(stored.size(), false);
+  auto line = [](std::string name, double progress) {
+    std::string value = progress >= 100 ? "Unlocked"
+                        : progress > 0  ? fmt::format("{}%", std::floor(progress))
+                                        : "Locked";
+    return Line{std::move(name), std::move(value), progress >= 100};
+  };
+  for (const auto& [key, id] : names) {
+    if (key.rfind("achievement_", 0) != 0) continue;
+    double progress = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      if (stored[i].first == id) {
+        progress = stored[i].second;
+        listed[i] = true;
+      }
+    }
+    lines.push_back(line(ReadableName(key), progress));
+  }
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (!listed[i]) lines.push_back(line(stored[i].first, stored[i].second));
+  }
+  if (lines.empty()) lines.push_back({"No achievements yet", "", false});
+  OpenInPlace("Achievements", std::move(lines), open);
+}
+
+void GamesServiceScreen::ShowLeaderboard(const StoredScores& stored, Log& log,
+                                         Ref<GamesServiceScreen>& open) {
+  std::string list;
+  for (const auto& [id, score] : stored) {
+    if (!list.empty()) list += ", ";
+    list += fmt::format("{} {}", id, score);
+  }
+  Say(log, fmt::format("games service: leaderboard: {}", list.empty() ? "none" : list));
+
+  const Names names = ConfiguredNames();
+  std::vector<Line> lines;
+  for (const auto& [id, score] : stored) {
+    lines.push_back({NameOf(names, id), fmt::format("{}", score), false});
+  }
+  if (lines.empty()) lines.push_back({"No scores yet", "", false});
+  OpenInPlace("Leaderboard", std::move(lines), open);
 }
 
 void GamesServiceScreen::Show(std::string title, std::vector<Line> lines) {

@@ -17,6 +17,7 @@
 // the kind's prefix dropped, underscores as spaces, the first letter capital ("First step"), as
 // the service's console would show the names it was given. Main thread only.
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 
 namespace tovel {
 
+class Log;
 class Registry;
 
 class GamesServiceScreen : public Component {
@@ -54,6 +56,19 @@ class GamesServiceScreen : public Component {
   static std::string ReadableName(const std::string& key);
   // The readable name of `identifier` in `names`, else the identifier itself.
   static std::string NameOf(const Names& names, const std::string& identifier);
+
+  // What a local profile keeps, in identifier order: each achievement's highest progress in
+  // percent, each leaderboard's best score.
+  using StoredProgress = std::vector<std::pair<std::string, double>>;
+  using StoredScores = std::vector<std::pair<std::string, std::int64_t>>;
+  // The service's own screens for what a local profile keeps, shared by its backends: one log
+  // line listing what is stored ("games service: achievements: <id> 100%, ..." or "...: none"),
+  // then the screen, opened in place of `open` (one screen at a time). Achievements: every one
+  // the game configures, in its order, "Unlocked" with the tick, its percentage or "Locked",
+  // then any other stored one by its identifier. Leaderboard: the stored scores by name.
+  static void ShowAchievements(const StoredProgress& stored, Log& log,
+                               Ref<GamesServiceScreen>& open);
+  static void ShowLeaderboard(const StoredScores& stored, Log& log, Ref<GamesServiceScreen>& open);
 
   void Show(std::string title, std::vector<Line> lines);
   // Removes the whole screen.

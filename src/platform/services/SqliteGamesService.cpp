@@ -223,40 +223,11 @@ void SqliteGamesService::ShowAchievementsUI() {
     _log->Write("games service: achievements: not signed in");
     return;
   }
-  const std::vector<Achievement> stored = Achievements();
-  std::string list;
-  for (const Achievement& achievement : stored) {
-    if (!list.empty()) list += ", ";
-    list += fmt::format("{} {}%", achievement.achievementId, achievement.progress);
+  GamesServiceScreen::StoredProgress stored;
+  for (const Achievement& achievement : Achievements()) {
+    stored.emplace_back(achievement.achievementId, achievement.progress);
   }
-  Say(*_log, fmt::format("games service: achievements: {}", list.empty() ? "none" : list));
-
-  // Every achievement the game configures, in its order, then any other one reported.
-  const GamesServiceScreen::Names names = GamesServiceScreen::ConfiguredNames();
-  std::vector<GamesServiceScreen::Line> lines;
-  std::vector<bool> listed(stored.size(), false);
-  auto line = [](std::string name, double progress) {
-    std::string value = progress >= 100 ? "Unlocked"
-                        : progress > 0  ? fmt::format("{}%", std::floor(progress))
-                                        : "Locked";
-    return GamesServiceScreen::Line{std::move(name), std::move(value), progress >= 100};
-  };
-  for (const auto& [key, id] : names) {
-    if (key.rfind("achievement_", 0) != 0) continue;
-    double progress = 0;
-    for (std::size_t i = 0; i < stored.size(); ++i) {
-      if (stored[i].achievementId == id) {
-        progress = stored[i].progress;
-        listed[i] = true;
-      }
-    }
-    lines.push_back(line(GamesServiceScreen::ReadableName(key), progress));
-  }
-  for (std::size_t i = 0; i < stored.size(); ++i) {
-    if (!listed[i]) lines.push_back(line(stored[i].achievementId, stored[i].progress));
-  }
-  if (lines.empty()) lines.push_back({"No achievements yet", "", false});
-  OpenScreen("Achievements", std::move(lines));
+  GamesServiceScreen::ShowAchievements(stored, *_log, _screen);
 }
 
 void SqliteGamesService::ShowLeaderboardUI() {
@@ -264,29 +235,9 @@ void SqliteGamesService::ShowLeaderboardUI() {
     _log->Write("games service: leaderboard: not signed in");
     return;
   }
-  const std::vector<Score> stored = Scores();
-  std::string list;
-  for (const Score& score : stored) {
-    if (!list.empty()) list += ", ";
-    list += fmt::format("{} {}", score.leaderboardId, score.score);
-  }
-  Say(*_log, fmt::format("games service: leaderboard: {}", list.empty() ? "none" : list));
-
-  const GamesServiceScreen::Names names = GamesServiceScreen::ConfiguredNames();
-  std::vector<GamesServiceScreen::Line> lines;
-  for (const Score& score : stored) {
-    lines.push_back({GamesServiceScreen::NameOf(names, score.leaderboardId),
-                     fmt::format("{}", score.score), false});
-  }
-  if (lines.empty()) lines.push_back({"No scores yet", "", false});
-  OpenScreen("Leaderboard", std::move(lines));
-}
-
-// One screen at a time: opening one closes the other.
-void SqliteGamesService::OpenScreen(std::string title,
-                                    std::vector<GamesServiceScreen::Line> lines) {
-  if (GamesServiceScreen* open = _screen.Get()) open->Close();
-  _screen = GamesServiceScreen::Open(std::move(title), std::move(lines));
+  GamesServiceScreen::StoredScores stored;
+  for (const Score& score : Scores()) stored.emplace_back(score.leaderboardId, score.score);
+  GamesServiceScreen::ShowLeaderboard(stored, *_log, _screen);
 }
 
 }  // namespace tovel

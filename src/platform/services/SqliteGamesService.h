@@ -101,7 +101,6 @@ class SqliteGamesService final : public GamesService {
   bool Store(const std::string& what, const char* sql,
              const std::function<int(sqlite3_stmt*)>& bind);
   void Complete(std::function<void(bool)> done, bool success);
-  void OpenScreen(std::string title, std::vector<GamesServiceScreen::Line> lines);
 
   std::string _path;
   bool _signedIn;

@@ -1,7 +1,7 @@
 #pragma once
 // The persistent preference store: a map from string keys to 32-bit signed integers. Writes are
 // visible at once and become durable at Save. The desktop keeps it in SQLite in the data folder;
-// the web build will keep it elsewhere behind the same interface. Main thread only.
+// the web build keeps it in a JSON file (platform/web's FilePreferenceStore). Main thread only.
 
 #include <cstdint>
 #include <string>
