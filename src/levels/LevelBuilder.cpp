@@ -206,8 +206,8 @@ Json Goal(const LevelFile& level, const LevelGoal& goal) {
   Json look = block ? LookOverride(level, *block, "Mark") : ColourOverride(level, "", "Mark");
   Json mark = {{"path", "Mark"}};
   Json children = Json::array();
-  const bool fillsBounds = goal.cells.size() == static_cast<std::size_t>((maxX - minX + 1) *
-                                                                         (maxZ - minZ + 1));
+  const bool fillsBounds =
+      goal.cells.size() == static_cast<std::size_t>((maxX - minX + 1) * (maxZ - minZ + 1));
   if (goal.cells.size() > 1 && fillsBounds) {
     // A bar's mark spans its cells, less an inset.
     mark["scale"] = Vec(maxX - minX + 1 - kMarkInset, 0.01, maxZ - minZ + 1 - kMarkInset);
