@@ -201,24 +201,41 @@ Json Goal(const LevelFile& level, const LevelGoal& goal) {
   }
   trigger["_linkedBlock"] = {{"ref", IdOf(goal.block)}};
 
-  // The mark spans the cells' bounds, less an inset; a shape that is not a bar keeps the mark
-  // over its bounds' centre, which the marker's centre need not be.
-  Json mark = {{"path", "Mark"}};
-  if (goal.cells.size() > 1) {
-    const double mx = (minX + maxX) / 2 - x, mz = (minZ + maxZ) / 2 - z;
-    if (mx != 0 || mz != 0) mark["position"] = Vec(mx, -0.49, mz);
-    mark["scale"] = Vec(maxX - minX + 1 - kMarkInset, 0.01, maxZ - minZ + 1 - kMarkInset);
-  }
   const LevelBlock* block = level.FindBlock(goal.block);
   // The mark shows its block's colour and emblem, so a goal reads as its block's in grey too.
   Json look = block ? LookOverride(level, *block, "Mark") : ColourOverride(level, "", "Mark");
+  Json mark = {{"path", "Mark"}};
+  Json children = Json::array();
+  const bool fillsBounds =
+      goal.cells.size() == static_cast<std::size_t>((maxX - minX + 1) * (maxZ - minZ + 1));
+  if (goal.cells.size() > 1 && fillsBounds) {
+    // A bar's mark spans its cells, less an inset.
+    mark["scale"] = Vec(maxX - minX + 1 - kMarkInset, 0.01, maxZ - minZ + 1 - kMarkInset);
+  } else if (goal.cells.size() > 1) {
+    // An L, a T or an S: one square per cell, since a mark over the bounds would not tell the
+    // player which way round the block must lie.
+    mark["position"] = Vec(goal.cells[0].x - x, -0.49, goal.cells[0].z - z);
+    for (std::size_t i = 1; i < goal.cells.size(); ++i) {
+      Json fields = look["fields"];
+      fields["_mesh"] = "cube";
+      fields["_castShadows"] = false;
+      children.push_back(
+          {{"name", fmt::format("Mark{}", i + 1)},
+           {"position", Vec(goal.cells[i].x - x, -0.49, goal.cells[i].z - z)},
+           {"scale", Vec(1 - kMarkInset, 0.01, 1 - kMarkInset)},
+           {"components", Json::array({{{"type", "MeshRenderer"}, {"fields", fields}}})}});
+    }
+  }
   mark["component"] = look["component"];
   mark["fields"] = look["fields"];
 
-  return {{"prefab", "prefabs/Goal.json"},
-          {"name", goal.name},
-          {"position", Vec(x, goal.height, z)},
-          {"overrides", Json::array({{{"component", "BlockTrigger"}, {"fields", trigger}}, mark})}};
+  Json object = {
+      {"prefab", "prefabs/Goal.json"},
+      {"name", goal.name},
+      {"position", Vec(x, goal.height, z)},
+      {"overrides", Json::array({{{"component", "BlockTrigger"}, {"fields", trigger}}, mark})}};
+  if (!children.empty()) object["children"] = children;
+  return object;
 }
 
 Json Block(const LevelFile& level, const LevelBlock& block) {

@@ -180,6 +180,49 @@ TEST_F(LevelBuilderTest, ShapesTheSampleLacksComeOutAsTheGameExpects) {
   EXPECT_EQ(GameValue::cameraYawMax, 240);
 }
 
+// A goal's mark shows the shape its block must take: a bar's one stretched mark, an L's one
+// square on each of its cells, so the player sees which way round the L must lie.
+TEST_F(LevelBuilderTest, AGoalsMarkCoversExactlyItsCells) {
+  LoadBuilt(R"(chapter 8
+level 6
+board
+00000
+00000
+00000
+end
+palette sage materials/ch08-forest.json
+block Ell at 0 0 part 1 0 part 0 1 colour sage
+block Bar at 4 0 part 0 1
+goal EllGoal for Ell on 1 1 2 1 2 2 turns 270
+goal BarGoal for Bar on 4 1 4 2
+stage Bar +z
+stage Ell +x Ell +x Ell +z Ell turn Ell turn Ell turn
+)");
+  struct Case {
+    const char* goal;
+    const char* emblem;
+    std::vector<Vec3> cells;
+  };
+  const Case cases[] = {
+      {"EllGoal", "circle", {{1, 0, 1}, {2, 0, 1}, {2, 0, 2}}},
+      {"BarGoal", "square", {{4, 0, 1.5f}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.goal);
+    std::vector<MeshRenderer*> marks = Find(c.goal).GetComponentsInChildren<MeshRenderer>();
+    ASSERT_EQ(marks.size(), c.cells.size());
+    for (std::size_t i = 0; i < marks.size(); ++i) {
+      const Vec3 at = marks[i]->GetObject().GetTransform().Position();
+      EXPECT_NEAR(at.x, c.cells[i].x, 1e-4) << i;
+      EXPECT_NEAR(at.z, c.cells[i].z, 1e-4) << i;
+      EXPECT_EQ(marks[i]->_emblem, c.emblem) << i;
+    }
+  }
+  // A square per cell, not one over the L's bounds.
+  EXPECT_NEAR(Find("EllGoal").GetTransform().FindPath("Mark")->LossyScale().x, 0.8f, 1e-4);
+  EXPECT_NEAR(Find("BarGoal").GetTransform().FindPath("Mark")->LossyScale().z, 1.8f, 1e-4);
+}
+
 // The emblems reach every renderer that stands for a block: each of its cubes (prefab parts and
 // added ones alike), its goal's mark, and its copies in every hint step.
 TEST_F(LevelBuilderTest, EveryCubeOfABlockItsGoalsMarkAndItsHintCopiesShowItsEmblem) {
