@@ -258,7 +258,7 @@ def play_first_level(game):
     game.driver.script("history.back();")
     game.wait_until("active GameController true", 8)
     game.wait_until("active HUD/StartFader/Blocker false", 4)
-    for _ in range(3):
+    for _ in range(5):  # the first level's five tutorial lines
         game.gesture("press HUD/Tutorial/Next")
         time.sleep(0.5)
     game.wait_until("state HUD Tutorial.Hidden", 2)

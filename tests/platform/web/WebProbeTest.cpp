@@ -46,7 +46,7 @@ class WebProbeTest : public ::testing::Test {
         std::make_unique<WebProbe>(_session->GetRuntime(), _session->Preferences(), &_extensions);
     // The level's cover lifts and its tutorial is read to the end, as a player would.
     ASSERT_TRUE(WaitFor("active HUD/StartFader/Blocker false", 240));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {  // the sample level's five lines
       Play(Ask("press HUD/Tutorial/Next"));
       Frames(30);
     }
