@@ -191,6 +191,13 @@ void Block::DragTo(Vec3 direction, bool calledFromLinkedBlock) {
   RayHit hit;
   if (!physics->Raycast(ray, hit)) return Reject();
   const Vec3 offset = hit.collider->GetTransform().Position() - root.Position();
+  // The same step asked again while the block slides (a finger held beyond a raised cell asks
+  // for it every frame) finds the cell the block is already going to: it goes on, and it is no
+  // new move.
+  if ((_tranformFlag & TRANSLATION) && direction != Vec3(0.0f) &&
+      glm::distance(root.Position() + offset, MoveDestination()) < 1e-4f) {
+    return;
+  }
 
   // Blocks in the way, each once however many boxes meet it. A block on its way counts where
   // it is going: one this drag pushed a frame ago is not pushed again while it slides off, and

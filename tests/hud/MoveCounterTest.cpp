@@ -80,6 +80,19 @@ TEST_F(MoveCounterTest, OnlyTheTouchedBlocksAcceptedStepsAndTurnsAreMoves) {
        0,
        "Crate",
        {1, 0, 1}},
+      // A finger held ahead asks for the running step again every frame; while the block is in
+      // the first half of its slide that finds the cell it is going to.
+      {"the same step asked again during its slide is one",
+       [this] {
+         for (int frame = 0; frame < 30; ++frame) {
+           if (Where(Find("TwinB")).x > 2.5f) BlockNamed("TwinB").DragTo(kMinusX, false);
+           Step();
+         }
+         Settle();
+       },
+       1,
+       "TwinB",
+       {2, 0, 0}},
       {"a drag asking for no step moves nothing",
        [this] { Drag("TwinB", Vec3(0.0f)); },
        0,

@@ -166,9 +166,9 @@ TEST_F(BlockTest, ADragRepeatedEveryFrameWhileItSlidesPushesOnlyOnce) {
     Block& b = MakeBlock("B", {1, 0, 0}, {.canPushed = true, .moveSpeed = c.speedB});
     Begin();
     for (int frame = 0; frame < 40; ++frame) {
-      // The direction the input would choose towards a point just past cell 1.
-      const float x = Where(a).x;
-      a.DragTo(x < 0.5f ? kRight : Vec3(0, 0, 0), false);
+      // The input asks again for the step under way while the finger is ahead of the block
+      // (towards a point just past cell 1), and for nothing else until it has arrived.
+      if (Where(a).x < 0.5f) a.DragTo(kRight, false);
       Step();
     }
     Step(120);
