@@ -1,5 +1,5 @@
 // A scene's first load as SceneManager does it: the file read and validated (SceneFile, then
-// SceneBuilder::Validate on the spec), then its objects built into the world. The
+// SceneBuilder::Validate on the parsed scene), then its objects built into the world. The
 // sample level (blocks:0) and generated levels of 30 and 100 blocks from the real prefabs
 // (LevelScene.h), written to a file first so that the read is timed as well. Tearing the built
 // objects down is left out of the time.

@@ -22,8 +22,8 @@ class SceneBuilder {
   static bool Build(const SceneSpec& spec, World& world, const Registry& registry, Assets* assets,
                     std::vector<Object*>& roots, std::string& error);
   // Checks what Build would refuse (depth, component types, every field value, reference and
-  // asset), with the same message, on the spec alone: nothing is built, and nothing appears in
-  // the game. A spec that passes builds.
+  // asset), with the same message, on the parsed scene alone: nothing is built, and nothing appears
+  // in the game. A scene that passes builds.
   static bool Validate(const SceneSpec& spec, const Registry& registry, Assets* assets,
                        std::string& error);
 };

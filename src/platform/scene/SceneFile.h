@@ -1,8 +1,8 @@
 #pragma once
 // Reads scene and prefab files (JSON, see docs/scene-format.md) into a SceneSpec. Checks the
 // structure, the component types and the field names; the field values themselves are checked
-// by SceneBuilder::Validate on the spec (SceneManager does both before anything is created).
-// Every error is one line naming the file, the object path and the field; names, keys and
+// by SceneBuilder::Validate on the parsed scene (SceneManager does both before anything is
+// created). Every error is one line naming the file, the object path and the field; names, keys and
 // values from the file are shown escaped and cut (platform/core/MessageText.h).
 //
 // A prefab is read and parsed once per read of a scene, however many instances it has: the
